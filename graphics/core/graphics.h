@@ -1,0 +1,326 @@
+// The graphics library's interface.
+//
+// A plain procedural library in the shape its callers expect: one global
+// record, GraphState, whose public fields callers store directly (colour,
+// write_op, fill_colour, text_colour, ...), and one table of driver routines,
+// GraphState.driver, chosen once per mode by graphics_init so that no drawing
+// routine tests the mode. After storing write_op, call
+// GraphState.driver.begin_draw().
+//
+// Coordinates are signed 16-bit pixels of the virtual screen, x to the right,
+// y downward, (0, 0) at the top-left of video memory. World coordinates are
+// single-precision reals with y upward under the window graphics_init sets.
+#pragma once
+#include <cstdint>
+
+#include "platform/dos.h"
+
+// ---------------------------------------------------------------------------
+// Shared types
+// ---------------------------------------------------------------------------
+
+// The value of the VGA data rotate / function select register.
+enum WriteOp : uint8_t {
+    WRITE_REPLACE = 0x00,
+    WRITE_AND = 0x08,
+    WRITE_OR = 0x10,
+    WRITE_XOR = 0x18,
+};
+
+// Four signed edges, all inclusive (the record get_clip fills).
+struct ClipRect {
+    int16_t x0, y0, x1, y1;
+};
+
+// Where a pixel lives in video memory, as the two drivers' pixel_address
+// variants report it. Planar: segment, offset, mask = 80h >> (x mod 8),
+// bit = x mod 8. Packed: offset in the window at video_seg and the 64 KB
+// bank, already selected in the bank register.
+struct PixelAddress {
+    uint16_t segment;
+    uint16_t offset;
+    uint8_t mask;
+    uint8_t bit;
+    uint8_t bank;
+};
+
+// The thirteen driver slots, in table order. pixel_address is private to the
+// drivers (and char_setup); the other twelve are public.
+struct DriverTable {
+    PixelAddress (*pixel_address)(int16_t x, int16_t y);
+    void (*put_pixel)(int16_t x, int16_t y);
+    void (*draw_line)(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    void (*begin_draw)();
+    void (*end_draw)();
+    void (*copy_block)(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
+                       int16_t dest_y);
+    void (*copy_block_reverse)(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
+                               int16_t dest_y);
+    uint8_t (*get_pixel)(int16_t x, int16_t y);
+    void (*fill_rect)(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+    int16_t (*scan_border)(int16_t x, int16_t y, uint16_t border_colour);
+    void (*draw_char)(int16_t code, int16_t x, int16_t y);
+    void (*get_image)(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer);
+    void (*put_image)(int16_t x, int16_t y, const uint8_t* buffer);
+};
+
+// The world-to-screen mapping kept by set_window.
+struct WorldWindow {
+    float scale_x, scale_y;
+    float world_x0, world_y0;
+    float world_x1, world_y1;
+    float origin_x, origin_y;
+};
+
+// Loop state of the drivers; meaningless between calls.
+struct DriverWork {
+    uint16_t row_start;     // address of the current row
+    uint16_t line_step;     // bytes between rows, signed by direction
+    uint16_t err_straight;  // 2 x minor
+    uint16_t err_diagonal;  // 2 x (minor - major)
+    uint16_t span_bytes;
+    uint16_t rect_rows;
+};
+
+// The library's one global record; fields in declaration order.
+struct GraphStateRecord {
+    uint32_t plane_size;  // bytes per plane that set_line_width divides into lines
+    uint8_t text_vscale;
+    uint8_t text_hscale;
+    uint8_t text_colour;
+    uint16_t char_height;  // scan lines (bytes) per bitmap glyph
+    dos::FarPtr font_ptr;  // the bitmap glyph table (segment, then offset)
+    uint16_t text_hadvance;
+    uint16_t text_vadvance;
+    uint16_t video_seg;   // first 64 KB video window
+    uint16_t video_seg2;  // window once an address passes the first 64 KB
+    int16_t max_x;
+    int16_t max_y;
+    int16_t virtual_max_x;
+    int16_t virtual_max_y;
+    int16_t start_x;
+    int16_t start_y;
+    int16_t clip_x0, clip_y0, clip_x1, clip_y1;  // ClipRect, inclusive
+    uint8_t clip_enabled;
+    uint8_t write_op;        // a WriteOp
+    uint16_t bytes_per_line;  // per plane in the planar modes
+    uint8_t colour;
+    uint8_t default_palette[17];
+    uint8_t fill_colour;
+    uint8_t fill_aux;
+    uint8_t pattern_row;      // FillPattern row for the first row of each fill_rect
+    uint8_t fill_pattern[8];  // the FillPattern: a byte per row, bit 7 leftmost
+    uint8_t line_style;
+    uint8_t ellipse_style;
+    uint8_t style_bits;
+    uint8_t packed_mode;
+    DriverWork work;
+    float deg_to_rad;
+    WorldWindow world;
+    DriverTable driver;
+    uint32_t delay_count;  // calibration-loop passes per BIOS timer tick
+};
+
+extern GraphStateRecord GraphState;
+
+// ---------------------------------------------------------------------------
+// Graphics state, clipping and fill settings
+// ---------------------------------------------------------------------------
+
+// True when (x, y) lies outside ClipRect (unsigned comparisons).
+bool clip_point(int16_t x, int16_t y);
+// Cohen-Sutherland clip in place; true when the line is rejected. On
+// acceptance point 1 is the left end.
+bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
+void order_rect4(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
+void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
+
+// What char_setup hands the draw_char routines.
+struct CharSetup {
+    dos::FarPtr glyph;   // first byte of the glyph
+    PixelAddress pixel;  // video position of the corner
+    uint16_t rows;       // char_height
+};
+// True when the character is rejected (its corner lies outside ClipRect).
+bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out);
+
+void clear_screen();
+// Note the order: bottom, right, top, left.
+void set_clip(int16_t y1, int16_t x1, int16_t y0, int16_t x0);
+void get_clip(ClipRect* rect);
+void set_fill(uint8_t fill_colour, uint8_t fill_aux, uint8_t pattern_row,
+              const uint8_t* pattern);
+void get_fill(uint8_t* fill_colour, uint8_t* fill_aux, uint8_t* pattern_row, uint8_t* pattern);
+
+// ---------------------------------------------------------------------------
+// Mode set-up and restore
+// ---------------------------------------------------------------------------
+
+// ModeType 0..6: 10h, 12h, 13h, 5Ch, 5Dh, 5Bh, 5Fh. Returns the BIOS set-mode
+// answer (18 for ModeType 1), 0 when a default font fails to load or the
+// ModeType is above 6.
+uint16_t graphics_init(uint8_t mode_type, uint8_t keep_screen);
+uint16_t graphics_close();
+uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen);
+uint16_t get_video_mode();
+void screen_off();
+void screen_on();
+void calibrate_delay();
+
+// The driver tables and pixel_address variants graphics_init installs.
+extern const DriverTable planar_driver;
+extern const DriverTable packed_driver;
+PixelAddress planar_pixel_address(int16_t x, int16_t y);       // ModeTypes 0, 1, 5
+PixelAddress planar_pixel_address_1024(int16_t x, int16_t y);  // ModeType 6
+PixelAddress packed_pixel_address(int16_t x, int16_t y);       // ModeTypes 2, 3, 4
+
+// ---------------------------------------------------------------------------
+// Display start, panning and split screen
+// ---------------------------------------------------------------------------
+
+void set_line_width(uint16_t width);
+void set_display_start();
+void set_start(int16_t x, int16_t y);
+// direction 0: start_x up, 1: start_x down, 2: start_y up, 3: start_y down.
+void scroll_screen(uint16_t count, uint16_t direction);
+void set_split_line(uint16_t line);
+
+// ---------------------------------------------------------------------------
+// Palette and DAC
+// ---------------------------------------------------------------------------
+
+struct RGBTriple {
+    uint8_t red, green, blue;  // 0..63 each
+};
+
+void set_palette_register(uint8_t reg, uint8_t value);
+uint8_t get_palette_register(uint8_t reg);
+void set_all_palette_registers(const uint8_t* table17);
+void get_all_palette_registers(uint8_t* buffer17);
+void set_dac_register(const RGBTriple* rgb, uint16_t reg);
+void get_dac_register(uint8_t* buffer3, uint16_t reg);
+void set_dac_block(uint16_t first, uint16_t count, const RGBTriple* table);
+void get_dac_block(uint16_t first, uint16_t count, RGBTriple* buffer);
+void select_colour_page(uint8_t page);
+void sum_to_grey(uint16_t first, uint16_t count);
+uint16_t set_default_palette_loading(uint8_t disable);
+
+// ---------------------------------------------------------------------------
+// Memory-block files
+// ---------------------------------------------------------------------------
+
+// 1 on success, 0 on failure (with a message drawn by put_text).
+int write_block(const char* name, const void* data, uint16_t size);
+int read_block(const char* name, void* buffer, uint16_t size);
+
+// ---------------------------------------------------------------------------
+// Outline shapes and world coordinates
+// ---------------------------------------------------------------------------
+
+void draw_rectangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+uint16_t draw_polyline(uint16_t count, const int16_t* xs, const int16_t* ys);
+void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
+
+void set_window(float x0, float y0, float x1, float y1);
+// The window mapping of one world coordinate to a screen pixel (truncated
+// toward zero, low 16 bits).
+int16_t world_to_screen_x(float wx);
+int16_t world_to_screen_y(float wy);
+uint16_t draw_polyline_world(uint16_t count, const float* xs, const float* ys);
+uint16_t ellipse_arc_points(float cx, float cy, float rx, float ry, float start, float end,
+                            float* xs, float* ys, uint16_t n);
+
+// ---------------------------------------------------------------------------
+// Area fills
+// ---------------------------------------------------------------------------
+
+constexpr int MAX_POLYGON_EDGES = 400;
+struct PolygonEdge {
+    int16_t y_start;
+    float x;
+    int16_t lines_left;
+    float dx_per_line;
+};
+void fill_polygon(uint16_t count, const int16_t* xs, const int16_t* ys);
+void fill_polygon_world(uint16_t count, const float* xs, const float* ys);
+
+constexpr int MAX_BOUNDARY_POINTS = 3000;
+constexpr uint8_t RUN_POINT = 1;
+constexpr uint8_t SPAN_POINT = 2;
+struct BoundaryPoint {
+    int16_t x;
+    int16_t y;
+    uint8_t kind;
+};
+void seed_fill(int16_t x, int16_t y, uint16_t border_colour);
+
+// ---------------------------------------------------------------------------
+// Bitmap text
+// ---------------------------------------------------------------------------
+
+// The library's 10,240-byte font area in conventional memory: the stroke
+// font in its first 6,144 bytes, the bitmap font in the remaining 4,096.
+constexpr uint16_t FONT_BUFFER_SIZE = 10240;
+constexpr uint16_t STROKE_FONT_BYTES = 6144;
+dos::FarPtr font_buffer();
+
+extern int16_t text_x, text_y;    // cursor: top-left of the next character
+extern uint16_t text_direction;   // 0 left, 1 right, 2 up, 3 down (shared with stroke text)
+
+// 0 installed, 1 cannot open, 2 read failed before the end of the file.
+int load_bitmap_font(const char* name, uint16_t height);
+void install_bios_font(dos::FarPtr font, uint16_t height);
+void read_bios_font();
+void set_text_position(int16_t x, int16_t y);
+void set_text_scale(uint8_t hscale, uint8_t vscale);
+void put_text(const char* s);
+void rotate_font(int16_t angle);
+void rotate_font_quarter();
+
+// ---------------------------------------------------------------------------
+// Transformation matrices (points are row vectors: x' = x m0 + y m3 + m6)
+// ---------------------------------------------------------------------------
+
+struct Matrix3 {
+    float m[9];
+};
+void matrix_identity(Matrix3* m);
+void matrix_translation(float tx, float ty, Matrix3* m);
+void matrix_scaling(float sx, float sy, float cx, float cy, Matrix3* m);
+void matrix_rotation(float degrees, float cx, float cy, Matrix3* m);
+void matrix_flip_y(Matrix3* m);
+void matrix_flip_x(Matrix3* m);
+void matrix_shear_x(float k, Matrix3* m);
+void matrix_shear_y(float k, Matrix3* m);
+void matrix_multiply(const Matrix3* a, Matrix3* b);  // b = b x a
+void transform_points(uint16_t n, float* xs, float* ys, const Matrix3* m);
+void points_centre(uint16_t n, const float* xs, const float* ys, float* out_x, float* out_y);
+
+// ---------------------------------------------------------------------------
+// Stroke text
+// ---------------------------------------------------------------------------
+
+extern float stroke_advance_x, stroke_advance_y;
+extern float stroke_angle;
+extern Matrix3 glyph_matrix;
+extern Matrix3 position_matrix;
+extern float stroke_x, stroke_y;
+extern float char_x, char_y;
+extern uint8_t stroke_colour;
+
+int load_stroke_font(const char* name);
+int read_stroke_font(const char* name);
+void set_stroke_size(float width, float height);
+void set_stroke_angle(float degrees);
+void set_stroke_position(float x, float y);
+void put_stroke_text(const char* s);
+void draw_stroke_glyph(uint8_t code);
+
+// ---------------------------------------------------------------------------
+// Speaker tones and delays
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t DELAY_DIVISOR = 44;
+constexpr uint32_t PIT_CLOCK = 1193280;
+void play_tone(uint16_t frequency, uint16_t duration);
+void delay_units(uint16_t n);

@@ -1,0 +1,41 @@
+// The world window: a rectangle of world reals mapped onto ClipRect.
+#include "graphics/core/graphics.h"
+
+void set_window(float x0, float y0, float x1, float y1) {
+    WorldWindow& w = GraphState.world;
+    w.world_x0 = x0;
+    w.world_y0 = y0;
+    w.world_x1 = x1;
+    w.world_y1 = y1;
+    w.origin_x = static_cast<float>(GraphState.clip_x0);
+    w.origin_y = static_cast<float>(GraphState.clip_y1);
+    w.scale_y = 0.0f;
+    w.scale_x = 0.0f;
+    if (x1 != x0) {
+        w.scale_x = static_cast<float>((static_cast<double>(GraphState.clip_x1) - w.origin_x) /
+                                       (static_cast<double>(x1) - x0));
+    }
+    if (y1 != y0) {
+        w.scale_y = static_cast<float>((static_cast<double>(GraphState.clip_y0) - w.origin_y) /
+                                       (static_cast<double>(y1) - y0));
+    }
+}
+
+namespace {
+// Truncates toward zero and keeps the low 16 bits, also for values far
+// outside the 16-bit range (a plain conversion would be undefined there).
+int16_t to_pixel(double v) {
+    if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(v)));
+}
+}  // namespace
+
+int16_t world_to_screen_x(float wx) {
+    const WorldWindow& w = GraphState.world;
+    return to_pixel((static_cast<double>(wx) - w.world_x0) * w.scale_x + w.origin_x);
+}
+
+int16_t world_to_screen_y(float wy) {
+    const WorldWindow& w = GraphState.world;
+    return to_pixel((static_cast<double>(wy) - w.world_y0) * w.scale_y + w.origin_y);
+}

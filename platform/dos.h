@@ -1,0 +1,86 @@
+// The calls a DOS program has for reaching its PC: port I/O, far memory,
+// string instructions, software interrupts and the interrupt flag.
+//
+// The library reaches the machine only through these. They act on the one
+// machine this program runs on, attached once at start-up (the processor's
+// context, as a real program has exactly one PC).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace dos {
+
+using pc::Registers;
+
+namespace detail {
+extern pc::Machine* attached;
+}
+
+// Binds the program to a machine (nullptr detaches).
+void attach(pc::Machine* machine);
+inline pc::Machine& machine() { return *detail::attached; }
+
+// --- Ports ---
+inline uint8_t inp(uint16_t port) { return machine().in8(port); }
+inline void outp(uint16_t port, uint8_t value) { machine().out8(port, value); }
+inline uint16_t inpw(uint16_t port) { return machine().in16(port); }
+// A 16-bit write to an index port: the low byte is the index, the high byte
+// the data, which goes to port + 1.
+inline void outpw(uint16_t port, uint16_t value) { machine().out16(port, value); }
+
+// --- Far memory, segment:offset ---
+struct FarPtr {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+};
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return pc::linear_address(segment, offset);
+}
+inline uint8_t peekb(uint16_t seg, uint16_t off) { return machine().read8(linear(seg, off)); }
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) { machine().write8(linear(seg, off), v); }
+// Words are two bytes, low first; the second byte's offset wraps in the segment.
+inline uint16_t peekw(uint16_t seg, uint16_t off) {
+    return static_cast<uint16_t>(peekb(seg, off) | (peekb(seg, static_cast<uint16_t>(off + 1)) << 8));
+}
+inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    pokeb(seg, off, static_cast<uint8_t>(v));
+    pokeb(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+}
+// xchg with memory: reads the byte (loading the VGA latches), then writes v.
+inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
+    pc::Machine& m = machine();
+    const uint32_t a = linear(seg, off);
+    const uint8_t old = m.read8(a);
+    m.write8(a, v);
+    return old;
+}
+
+// --- String instructions (rep stosb, rep movsb, repe/repne scasb) ---
+// Offsets wrap inside their segment exactly as the 16-bit index registers do.
+void rep_stosb(uint16_t seg, uint16_t off, uint8_t value, uint32_t count);
+// Forward copy, byte by byte semantics (an overlapping forward copy repeats).
+void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+// Backward copy (direction flag set): from doff/soff downwards.
+void rep_movsb_down(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+// repne scasb: index of the first byte equal to al, or count when none.
+uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count);
+// repe scasb: index of the first byte different from al, or count when none.
+uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count);
+// Copies between the program's own memory and far memory (a transfer area).
+void copy_to_far(uint16_t seg, uint16_t off, const void* src, size_t count);
+void copy_from_far(void* dst, uint16_t seg, uint16_t off, size_t count);
+
+// --- Interrupts ---
+// int86x: registers in, registers out, segment registers included.
+void int86(uint8_t vector, const Registers& in, Registers& out);
+inline void disable() { machine().cli(); }
+inline void enable() { machine().sti(); }
+
+// --- Conventional memory for far data the BIOS must see (INT 21h AH=48h) ---
+// Returns the segment of a new block of `paragraphs` x 16 bytes, all zero,
+// or 0 when conventional memory is exhausted.
+uint16_t allocate_paragraphs(uint16_t paragraphs);
+
+}  // namespace dos

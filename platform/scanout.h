@@ -1,0 +1,27 @@
+// Scan-out: what the monitor shows, computed from video memory and the
+// adapter's registers only (never from the library's variables).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/vga.h"
+
+namespace pc {
+
+// One picture at the mode's native resolution, 0xAARRGGBB per pixel (alpha FFh).
+struct Frame {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Fills `frame` with the picture the adapter shows now. Text modes give an
+// empty frame (width 0): text mode is the host's terminal.
+void scan_out(const Vga& vga, Frame& frame);
+
+// Draws the mouse driver's 16 x 16 arrow with its tip at pixel (x, y) of the
+// frame: screen mask, then XOR with colour 0Fh's DAC colour where the cursor
+// mask is set. Never touches video memory.
+void draw_mouse_cursor(const Vga& vga, Frame& frame, int x, int y);
+
+}  // namespace pc
