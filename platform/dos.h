@@ -20,15 +20,25 @@ extern pc::Machine* attached;
 
 // Binds the program to a machine (nullptr detaches).
 void attach(pc::Machine* machine);
-inline pc::Machine& machine() { return *detail::attached; }
+inline pc::Machine& machine() {
+    return *detail::attached;
+}
 
 // --- Ports ---
-inline uint8_t inp(uint16_t port) { return machine().in8(port); }
-inline void outp(uint16_t port, uint8_t value) { machine().out8(port, value); }
-inline uint16_t inpw(uint16_t port) { return machine().in16(port); }
+inline uint8_t inp(uint16_t port) {
+    return machine().in8(port);
+}
+inline void outp(uint16_t port, uint8_t value) {
+    machine().out8(port, value);
+}
+inline uint16_t inpw(uint16_t port) {
+    return machine().in16(port);
+}
 // A 16-bit write to an index port: the low byte is the index, the high byte
 // the data, which goes to port + 1.
-inline void outpw(uint16_t port, uint16_t value) { machine().out16(port, value); }
+inline void outpw(uint16_t port, uint16_t value) {
+    machine().out16(port, value);
+}
 
 // --- Far memory, segment:offset ---
 struct FarPtr {
@@ -38,11 +48,16 @@ struct FarPtr {
 inline uint32_t linear(uint16_t segment, uint16_t offset) {
     return pc::linear_address(segment, offset);
 }
-inline uint8_t peekb(uint16_t seg, uint16_t off) { return machine().read8(linear(seg, off)); }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) { machine().write8(linear(seg, off), v); }
+inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    return machine().read8(linear(seg, off));
+}
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    machine().write8(linear(seg, off), v);
+}
 // Words are two bytes, low first; the second byte's offset wraps in the segment.
 inline uint16_t peekw(uint16_t seg, uint16_t off) {
-    return static_cast<uint16_t>(peekb(seg, off) | (peekb(seg, static_cast<uint16_t>(off + 1)) << 8));
+    return static_cast<uint16_t>(peekb(seg, off) |
+                                 (peekb(seg, static_cast<uint16_t>(off + 1)) << 8));
 }
 inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
     pokeb(seg, off, static_cast<uint8_t>(v));
@@ -75,8 +90,19 @@ void copy_from_far(void* dst, uint16_t seg, uint16_t off, size_t count);
 // --- Interrupts ---
 // int86x: registers in, registers out, segment registers included.
 void int86(uint8_t vector, const Registers& in, Registers& out);
-inline void disable() { machine().cli(); }
-inline void enable() { machine().sti(); }
+inline void disable() {
+    machine().cli();
+}
+inline void enable() {
+    machine().sti();
+}
+
+// --- Console ---
+// The console's input has ended for good (standard input closed, or the
+// window closed at a question); key reads then return 0 at once.
+inline bool input_ended() {
+    return machine().input_ended() && !machine().key_waiting();
+}
 
 // --- Conventional memory for far data the BIOS must see (INT 21h AH=48h) ---
 // Returns the segment of a new block of `paragraphs` x 16 bytes, all zero,

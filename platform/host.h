@@ -16,7 +16,7 @@ enum class Poll : uint8_t {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // A graphics mode is about to be set. Returning false makes the mode set

@@ -35,7 +35,7 @@ struct Tone {
 };
 
 class Machine {
-public:
+  public:
     explicit Machine(Clock& clock, Host* host = nullptr);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -43,7 +43,7 @@ public:
     // --- The processor's view ---
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
-    uint16_t in16(uint16_t port);             // low byte from port, high from port + 1
+    uint16_t in16(uint16_t port);               // low byte from port, high from port + 1
     void out16(uint16_t port, uint16_t value);  // low byte to port, high to port + 1
     uint8_t read8(uint32_t linear);
     void write8(uint32_t linear, uint8_t value);
@@ -65,7 +65,7 @@ public:
     Host* host();
     Vga& vga();
     const Vga& vga() const;
-    uint8_t* memory();  // the 1 MB of RAM (the VGA window is not here)
+    uint8_t* memory();           // the 1 MB of RAM (the VGA window is not here)
     uint8_t video_mode() const;  // BIOS mode byte last set (without bit 7)
 
     // Keyboard: DOS codes; an extended key is 0 followed by its scan code.
@@ -76,6 +76,11 @@ public:
     // twice); key reads then return 0 instead of waiting forever.
     void end_input();
     bool input_ended() const;
+    // True while the host is polled by a service that asks whether input has
+    // arrived (INT 21h key status and key reads, INT 33h press/release data);
+    // false for other polls (position reads, timed reads). A host that hands
+    // out input one event at a time, or sleeps while nothing happens, uses it.
+    bool polling_for_input() const;
 
     // Mouse: position in the driver's coordinates; buttons bit 0 left, bit 1 right.
     void mouse_move(int x, int y);
@@ -84,6 +89,8 @@ public:
     int mouse_y() const;
     int mouse_buttons() const;
     bool mouse_cursor_shown() const;  // driver's cursor counter is 0
+    // Presses or releases counted that INT 33h functions 5 / 6 have not collected.
+    bool mouse_events_waiting() const;
 
     // Speaker: whether it sounds now, at which divisor, and every tone so far.
     bool speaker_on() const;
@@ -95,8 +102,172 @@ public:
     const std::vector<PortWrite>& port_trace() const;
     void clear_port_trace();
 
-private:
-    // See machine.cpp.
+  private:
+    // The BIOS data area and interrupt vector cells the machine keeps.
+    static constexpr uint32_t TICK_CELL = 0x46C;  // dword, computed from the clock on read
+    // Timed reads also let the host run (present frames, pump events), but at
+    // most once per this much machine time, so a polling loop stays cheap.
+    static constexpr uint64_t TIMED_POLL_INTERVAL_NS = 1'000'000;
+
+    // One PIT channel: what was programmed and when the count was loaded.
+    struct PitChannel {
+        uint8_t mode = 3;        // counter mode 0-5
+        uint8_t access = 3;      // 1 low byte, 2 high byte, 3 low then high
+        bool high_next = false;  // next data byte of an access-3 transfer is the high one
+        bool read_high_next = false;
+        bool latched = false;
+        uint16_t latch = 0;
+        uint32_t divisor = 0;    // as loaded: 0 counts as 65536
+        uint16_t pending = 0;    // low byte waiting for its high byte
+        uint64_t loaded_ns = 0;  // clock when the count was loaded (or the gate rose)
+    };
+
+    struct MouseState {
+        int x = 0, y = 0;
+        int buttons = 0;
+        int hidden = -1;  // shown at 0
+        int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+        uint16_t presses[2] = {0, 0};
+        uint16_t releases[2] = {0, 0};
+        int press_x[2] = {0, 0}, press_y[2] = {0, 0};
+        int release_x[2] = {0, 0}, release_y[2] = {0, 0};
+    };
+
+    // Slow paths of the processor's view.
+    uint8_t read_slow(uint32_t linear);
+    void write_slow(uint32_t linear, uint8_t value);
+    uint8_t in_slow(uint16_t port);
+    void out_slow(uint16_t port, uint8_t value);
+    uint8_t read_input_status();
+    void record_port_write(uint16_t port, uint16_t value, uint8_t width);
+    void port_out(uint16_t port, uint8_t value);  // untraced
+    uint64_t timed_now(Poll why);
+    void poll_host(Poll why, bool for_input);
+    uint32_t ticks_now();
+
+    // Timer and speaker (pit.cpp).
+    uint8_t pit_read(uint8_t channel);
+    void pit_write(uint8_t channel, uint8_t value);
+    void pit_control(uint8_t value);
+    uint16_t pit_count(const PitChannel& ch, uint64_t now) const;
+    bool channel2_output(uint64_t now) const;
+    void port61_write(uint8_t value);
+    void speaker_update(uint64_t now, bool reloaded);
+
+    // Services (bios.cpp, mouse.cpp, dos_services.cpp).
+    void video_bios(Registers& regs);
+    void set_mode(Registers& regs);
+    void palette_service(Registers& regs);
+    void font_service(Registers& regs);
+    void teletype(uint8_t ch, uint8_t colour);
+    void draw_char(uint8_t ch, int column, int row, uint8_t colour);
+    void scroll_up();
+    void write_palette_defaults(PixelFormat format);
+    void attr_done();
+    void set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
+    void mouse_driver(Registers& regs);
+    void mouse_reset_range();
+    void dos_services(Registers& regs);
+    uint8_t wait_key();
+    uint8_t pop_key();
+    void console_echo(uint8_t ch);
+
+    uint8_t bda8(uint16_t offset) const { return ram_[0x400 + offset]; }
+    uint16_t bda16(uint16_t offset) const {
+        return static_cast<uint16_t>(ram_[0x400 + offset] | (ram_[0x401 + offset] << 8));
+    }
+    void set_bda8(uint16_t offset, uint8_t v) { ram_[0x400 + offset] = v; }
+    void set_bda16(uint16_t offset, uint16_t v) {
+        ram_[0x400 + offset] = static_cast<uint8_t>(v);
+        ram_[0x401 + offset] = static_cast<uint8_t>(v >> 8);
+    }
+    // Bytes of emulated memory at segment:offset, each address wrapped to 20 bits.
+    void copy_in(uint16_t seg, uint16_t off, uint8_t* dst, uint32_t count);
+    void copy_out(uint16_t seg, uint16_t off, const uint8_t* src, uint32_t count);
+
+    Clock& clock_;
+    Host* host_;
+    Vga vga_;
+    std::vector<uint8_t> ram_;
+    uint8_t* ram_data_;  // ram_.data(), for the inline paths
+    bool interrupts_ = true;
+    bool tracing_ = false;
+    std::vector<PortWrite> trace_;
+    uint64_t last_timed_poll_ns_ = 0;
+    int32_t tick_adjust_ = 0;  // ticks added to the clock's count (writes to the tick cell)
+
+    uint8_t mode_ = 0x03;
+
+    std::vector<uint8_t> keys_;  // a queue: read from keys_head_
+    size_t keys_head_ = 0;
+    bool input_ended_ = false;
+
+    MouseState mouse_;
+
+    PitChannel pit_[3] = {{}, {.mode = 2, .divisor = 18}, {}};
+    uint8_t port61_ = 0;
+    bool speaker_on_ = false;
+    std::vector<Tone> tones_;
+
+    bool polling_for_input_ = false;
+    uint16_t next_free_segment_ = 0x1000;  // INT 21h AH=48h bump allocator
 };
+
+// --- Hot paths: the library calls these per pixel. ---
+
+inline uint8_t Machine::read8(uint32_t linear) {
+    const uint32_t window = linear - Vga::WINDOW_BASE;
+    if (window < Vga::WINDOW_SIZE) return vga_.mem_read(window);
+    if (linear - TICK_CELL < 4 || linear >= MEMORY_SIZE) [[unlikely]]
+        return read_slow(linear);
+    return ram_data_[linear];
+}
+
+inline void Machine::write8(uint32_t linear, uint8_t value) {
+    const uint32_t window = linear - Vga::WINDOW_BASE;
+    if (window < Vga::WINDOW_SIZE) {
+        vga_.mem_write(window, value);
+        return;
+    }
+    if (linear - TICK_CELL < 4 || linear >= MEMORY_SIZE) [[unlikely]] {
+        write_slow(linear, value);
+        return;
+    }
+    ram_data_[linear] = value;
+}
+
+inline void Machine::port_out(uint16_t port, uint8_t value) {
+    if (static_cast<uint16_t>(port - vga_port::ATTR_INDEX) < 0x20) {
+        vga_.port_write(port, value);
+        return;
+    }
+    out_slow(port, value);
+}
+
+inline uint8_t Machine::in8(uint16_t port) {
+    if (static_cast<uint16_t>(port - vga_port::ATTR_INDEX) < 0x20 &&
+        port != vga_port::INPUT_STATUS_1) {
+        return vga_.port_read(port, 0);
+    }
+    return in_slow(port);
+}
+
+inline void Machine::out8(uint16_t port, uint8_t value) {
+    if (tracing_) [[unlikely]]
+        record_port_write(port, value, 8);
+    port_out(port, value);
+}
+
+inline void Machine::out16(uint16_t port, uint16_t value) {
+    if (tracing_) [[unlikely]]
+        record_port_write(port, value, 16);
+    port_out(port, lo(value));
+    port_out(static_cast<uint16_t>(port + 1), hi(value));
+}
+
+inline uint16_t Machine::in16(uint16_t port) {
+    const uint8_t low = in8(port);
+    return word(in8(static_cast<uint16_t>(port + 1)), low);
+}
 
 }  // namespace pc

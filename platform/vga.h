@@ -7,8 +7,11 @@
 // which behave exactly like the corresponding port writes.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
+
+#include "platform/vga_pipeline.h"
 
 namespace pc {
 
@@ -47,7 +50,7 @@ struct Rgb {
 };
 
 class Vga {
-public:
+  public:
     static constexpr uint32_t PLANE_SIZE = 256 * 1024;  // bytes per plane
     static constexpr uint32_t WINDOW_BASE = 0xA0000;    // linear start of the decoded range
     static constexpr uint32_t WINDOW_SIZE = 0x20000;    // A0000h-BFFFFh
@@ -73,7 +76,9 @@ public:
 
     // --- BIOS side ---
     // Programs every register to the defaults of a mode, selects bank 0 and
-    // the old sequencer register set, optionally clears video memory to 0.
+    // the old sequencer register set. Left alone: video memory (clear_memory),
+    // the palette registers 00h-0Fh and the DAC, which the BIOS loads itself
+    // unless default palette loading is off. The pel mask returns to FFh.
     void set_display(const DisplayFormat& display);
     const DisplayFormat& display() const;
     void clear_memory();
@@ -87,9 +92,10 @@ public:
     void write_attr(uint8_t index, uint8_t value);
     Rgb dac(uint8_t index) const;
     void write_dac(uint8_t index, Rgb value);
-    uint8_t bank() const;        // selected 64 KB bank number
-    bool new_seq_set() const;    // true after a read of sequencer index 0Bh
+    uint8_t bank() const;          // selected 64 KB bank number
+    bool new_seq_set() const;      // true after a read of sequencer index 0Bh
     bool palette_enabled() const;  // attribute address bit 5 (PAS)
+    uint8_t pel_mask() const;      // DAC pel mask (3C6h), ANDed with every DAC index
 
     // --- Memory, for the scan-out, hosts and tests ---
     // Word i holds byte i of planes 0..3 in its bytes 0..3 (little-endian),
@@ -104,8 +110,217 @@ public:
     bool dirty() const;
     void clear_dirty();
 
-private:
-    // Decoded register state, memory and latches: see vga.cpp.
+    // Scan-line timing behind input status 1, derived from the display format.
+    struct Timing {
+        uint32_t total_lines;    // scan lines per frame, blanking included
+        uint32_t retrace_start;  // first scan line of vertical retrace
+        uint32_t retrace_lines;  // length of vertical retrace in scan lines
+    };
+    static Timing timing(const DisplayFormat& display);
+
+  private:
+    static constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;  // linear bytes in chain-4
+    static_assert(std::endian::native == std::endian::little,
+                  "plane words double as chain-4 bytes only on a little-endian host");
+
+    uint8_t* linear() { return reinterpret_cast<uint8_t*>(mem_.data()); }
+    const uint8_t* linear() const { return reinterpret_cast<const uint8_t*>(mem_.data()); }
+
+    // Register decoding: each register change refreshes the derived fields
+    // below, so the memory paths never decode a register themselves.
+    void decode_gc(uint8_t index);
+    vga_pipeline::WriteRegisters write_registers() const;
+    void write_seq_slow(uint8_t index, uint8_t value);
+    void select_bank(uint8_t value);
+    uint8_t read_seq_port();
+    void write_port_slow(uint16_t port, uint8_t value);
+    uint8_t input_status_1(uint64_t now_ns) const;
+
+    // Byte loops, the reference the fast paths of the string operations match.
+    void copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
+    // Memory address of a window offset when a run of `count` bytes from it
+    // (upwards, or downwards when `backward`) is wholly decoded and does not
+    // wrap around video memory; false otherwise.
+    bool contiguous(uint32_t offset, uint32_t count, bool backward, uint32_t& address) const;
+
+    std::vector<uint32_t> mem_;  // PLANE_SIZE plane words
+    uint32_t latch_ = 0;
+
+    // Decoded state used per byte.
+    vga_pipeline::WriteState write_;
+    uint32_t map_base_ = 0;     // window offset of the memory map (GC 06h)
+    uint32_t map_size_ = 0;     // its length in bytes
+    uint32_t bank_base_ = 0;    // bank x 64 KB
+    uint32_t compare32_ = 0;    // colour compare expanded
+    uint32_t dont_care32_ = 0;  // colour don't care expanded
+    uint8_t read_shift_ = 0;    // 8 x read map select
+    uint8_t map_mask_ = 0x0F;   // sequencer 02h bits 0-3
+    bool chain4_ = false;
+    bool read_mode1_ = false;
+
+    // Registers as stored; every index keeps what was written to it.
+    uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0;
+    std::array<uint8_t, 256> seq_{}, gc_{}, crtc_{};
+    std::array<uint8_t, 32> attr_{};
+    uint8_t attr_address_ = 0x20;  // index bits 0-4, PAS bit 5
+    bool attr_data_next_ = false;  // flip-flop: false = next 3C0h write is the address
+    bool new_set_ = false;         // Trident new register set selected
+    uint8_t new_0d_ = 0, new_0e_ = 0x02;
+    uint8_t bank_ = 0;
+    uint8_t misc_ = 0, feature_ = 0;
+
+    std::array<Rgb, 256> dac_{};
+    uint8_t pel_mask_ = 0xFF;
+    uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
+    uint8_t dac_write_phase_ = 0, dac_read_phase_ = 0;  // 0 red, 1 green, 2 blue
+    uint8_t dac_pending_[3] = {};
+    bool dac_reading_ = false;
+
+    DisplayFormat display_;
+    bool dirty_ = true;
 };
+
+// --- Hot paths, called per byte by the machine ---
+
+namespace vga_seq {
+constexpr uint8_t CLOCKING = 0x01, MAP_MASK = 0x02, MEMORY_MODE = 0x04;
+constexpr uint8_t VERSION = 0x0B, MODE_CONTROL_2 = 0x0D, MODE_CONTROL_1 = 0x0E;
+constexpr uint8_t SCREEN_OFF = 0x20;  // 01h bit 5
+constexpr uint8_t CHAIN4 = 0x08;      // 04h bit 3
+}  // namespace vga_seq
+
+namespace vga_gc {
+constexpr uint8_t SET_RESET = 0x00, ENABLE_SET_RESET = 0x01, COLOUR_COMPARE = 0x02;
+constexpr uint8_t ROTATE = 0x03, READ_MAP = 0x04, MODE = 0x05, MISC = 0x06;
+constexpr uint8_t DONT_CARE = 0x07, BIT_MASK = 0x08;
+}  // namespace vga_gc
+
+namespace vga_crtc {
+constexpr uint8_t OVERFLOW = 0x07, PRESET_ROW_SCAN = 0x08, MAX_SCAN_LINE = 0x09;
+constexpr uint8_t START_HIGH = 0x0C, START_LOW = 0x0D, OFFSET = 0x13, LINE_COMPARE = 0x18;
+}  // namespace vga_crtc
+
+namespace vga_attr {
+constexpr uint8_t MODE_CONTROL = 0x10, OVERSCAN = 0x11, PLANE_ENABLE = 0x12;
+constexpr uint8_t PANNING = 0x13, COLOUR_SELECT = 0x14;
+constexpr uint8_t PAS = 0x20;  // address bit 5
+}  // namespace vga_attr
+
+[[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
+    uint32_t a = offset - map_base_;
+    if (a >= map_size_) return 0xFF;
+    a += bank_base_;
+    if (chain4_) {
+        a &= CHAIN4_SIZE - 1;
+        latch_ = mem_[a >> 2];
+        if (!read_mode1_) return static_cast<uint8_t>(latch_ >> (8 * (a & 3)));
+    } else {
+        latch_ = mem_[a & (PLANE_SIZE - 1)];
+        if (!read_mode1_) return static_cast<uint8_t>(latch_ >> read_shift_);
+    }
+    return vga_pipeline::colour_compare(latch_, compare32_, dont_care32_);
+}
+
+[[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
+    uint32_t a = offset - map_base_;
+    if (a >= map_size_) return;
+    a += bank_base_;
+    if (!dirty_) dirty_ = true;  // a load, not a store, per byte
+    if (chain4_) {
+        a &= CHAIN4_SIZE - 1;
+        const unsigned plane = a & 3;
+        if (!((map_mask_ >> plane) & 1)) return;
+        linear()[a] =
+            static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch_) >> (8 * plane));
+    } else {
+        uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
+        word = vga_pipeline::merge_planes(word, vga_pipeline::write_result(write_, value, latch_),
+                                          write_.map_mask32);
+    }
+}
+
+[[gnu::always_inline]] inline void Vga::write_gc(uint8_t index, uint8_t value) {
+    // The bit mask changes per pixel: it lives only in its decoded form.
+    if (index == vga_gc::BIT_MASK) {
+        write_.bit_mask32 = vga_pipeline::replicate(value);
+        return;
+    }
+    gc_[index] = value;
+    decode_gc(index);
+}
+
+[[gnu::always_inline]] inline void Vga::write_seq(uint8_t index, uint8_t value) {
+    if (new_set_ && index == vga_seq::MODE_CONTROL_1) {
+        select_bank(value);
+        return;
+    }
+    if (index == vga_seq::MAP_MASK) {
+        seq_[index] = value;
+        map_mask_ = value & 0x0F;
+        write_.map_mask32 = vga_pipeline::expand_nibble(map_mask_);
+        return;
+    }
+    write_seq_slow(index, value);
+}
+
+[[gnu::always_inline]] inline void Vga::port_write(uint16_t port, uint8_t value) {
+    switch (port) {
+        case vga_port::SEQ_INDEX:
+            seq_index_ = value;
+            return;
+        case vga_port::SEQ_DATA:
+            write_seq(seq_index_, value);
+            return;
+        case vga_port::GC_INDEX:
+            gc_index_ = value;
+            return;
+        case vga_port::GC_DATA:
+            write_gc(gc_index_, value);
+            return;
+        default:
+            write_port_slow(port, value);
+    }
+}
+
+inline const DisplayFormat& Vga::display() const {
+    return display_;
+}
+inline uint8_t Vga::gc(uint8_t index) const {
+    return index == vga_gc::BIT_MASK ? static_cast<uint8_t>(write_.bit_mask32) : gc_[index];
+}
+inline uint8_t Vga::crtc(uint8_t index) const {
+    return crtc_[index];
+}
+inline uint8_t Vga::attr(uint8_t index) const {
+    return attr_[index & 0x1F];
+}
+inline Rgb Vga::dac(uint8_t index) const {
+    return dac_[index];
+}
+inline uint8_t Vga::bank() const {
+    return bank_;
+}
+inline bool Vga::new_seq_set() const {
+    return new_set_;
+}
+inline bool Vga::palette_enabled() const {
+    return attr_address_ & vga_attr::PAS;
+}
+inline uint8_t Vga::pel_mask() const {
+    return pel_mask_;
+}
+inline const uint32_t* Vga::planes() const {
+    return mem_.data();
+}
+inline uint32_t Vga::latches() const {
+    return latch_;
+}
+inline bool Vga::dirty() const {
+    return dirty_;
+}
+inline void Vga::clear_dirty() {
+    dirty_ = false;
+}
 
 }  // namespace pc

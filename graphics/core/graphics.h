@@ -132,6 +132,10 @@ bool clip_point(int16_t x, int16_t y);
 // Cohen-Sutherland clip in place; true when the line is rejected. On
 // acceptance point 1 is the left end.
 bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
+// The clip of fill_rect: orders the corners by x (as clip_line does), rejects
+// a rectangle whose first corner then lies below its second, and clips to the
+// exact intersection with ClipRect. True when nothing is left to fill.
+bool clip_rect(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
 void order_rect4(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
 void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
 

@@ -3,6 +3,7 @@
 // screenshots and a record of speaker tones.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,16 +24,63 @@ struct InputEvent {
 };
 
 struct Options {
-    bool mouse = true;               // false: INT 33h reset reports no mouse
-    uint64_t clock_step_ns = 1000;   // virtual time added per timed read
+    bool mouse = true;              // false: INT 33h reset reports no mouse
+    uint64_t clock_step_ns = 1000;  // virtual time added per timed read
+    // A program that keeps polling for input this many times after the script
+    // has ended is stuck: the host says so on stderr and aborts (0: never).
+    uint64_t stuck_polls = 50'000'000;
+    bool console_to_stdout = false;  // also print text-mode console output
 };
 
-class HeadlessHost;
+// The host side: hands scripted input to the machine one event per idle poll
+// and collects what the program writes to the console in text mode.
+//
+// A poll is idle when the program asks for input (key status or read, mouse
+// press/release data) and nothing is waiting: no key, no uncollected press or
+// release. Position reads never take an event, so a position read right after
+// a press sees where the press happened. A "wait" step holds until the
+// virtual clock has advanced that far; while the program only polls, each
+// idle poll moves the clock on by up to IDLE_STEP_NS.
+class HeadlessHost final : public pc::Host {
+  public:
+    static constexpr uint64_t IDLE_STEP_NS = 1'000'000;
+    // Position reads in a row after which a program that never asks for
+    // events (it polls buttons through function 3) gets the next one anyway.
+    static constexpr uint32_t PATIENCE = 1000;
+
+    HeadlessHost(const Options& options, pc::VirtualClock& clock);
+
+    void queue(const InputEvent& event) { events_.push_back(event); }
+    size_t pending() const { return events_.size(); }
+    // Everything written to the console while a text mode was set.
+    const std::string& console_output() const { return console_; }
+    void clear_console_output() { console_.clear(); }
+    // Modes set so far, in order (text modes included).
+    const std::vector<uint8_t>& modes_set() const { return modes_; }
+
+    bool pointer_present() const override { return options_.mouse; }
+    void poll(pc::Machine& machine, pc::Poll why) override;
+    void console_write(pc::Machine& machine, uint8_t ch) override;
+    void mode_changed(pc::Machine& machine, uint8_t bios_mode) override;
+
+  private:
+    void deliver(pc::Machine& machine);
+
+    Options options_;
+    pc::VirtualClock& clock_;
+    std::deque<InputEvent> events_;
+    bool waiting_ = false;  // the head is a wait that has started
+    uint64_t wait_until_ns_ = 0;
+    uint32_t other_idle_polls_ = 0;
+    uint64_t polls_after_end_ = 0;
+    std::string console_;
+    std::vector<uint8_t> modes_;
+};
 
 // Machine + virtual clock + headless host, attached to the dos calls for its
 // lifetime (one at a time).
 class HeadlessPC {
-public:
+  public:
     explicit HeadlessPC(Options options = {});
     ~HeadlessPC();
     HeadlessPC(const HeadlessPC&) = delete;
@@ -60,12 +108,15 @@ public:
     // Every tone the speaker sounded so far.
     const std::vector<pc::Tone>& tones() const;
 
-private:
+  private:
     std::unique_ptr<pc::VirtualClock> clock_;
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<pc::Machine> machine_;
 };
 
+// The frame at 4:3 for people: at least 640 wide, nearest neighbour (640 x 350,
+// 640 x 400 and 320 x 200 become 640 x 480; 4:3 frames stay as they are).
+pc::Frame to_four_by_three(const pc::Frame& frame);
 // Writes frame as a PNG (native size, no scaling); false on failure.
 bool write_png(const pc::Frame& frame, const std::string& path);
 // FNV-1a hash of a frame's pixels and size, for golden-value tests.

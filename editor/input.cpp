@@ -1,0 +1,93 @@
+#include "editor/input.h"
+
+#include "editor/console.h"
+#include "graphics/core/graphics.h"
+
+uint16_t mouse_present = 0;
+
+void mouse_call(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx) {
+    dos::Registers in, out;
+    in.ax = ax;
+    in.bx = bx;
+    in.cx = cx;
+    in.dx = dx;
+    dos::int86(0x33, in, out);
+    ax = out.ax;
+    bx = out.bx;
+    cx = out.cx;
+    dx = out.dx;
+}
+
+int mouse_init() {
+    mouse_present = 1;
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    mouse_call(ax, bx, cx, dx);
+    if (ax == 0) {
+        mouse_present = 0;
+        return 0;
+    }
+    ax = 4;
+    cx = static_cast<uint16_t>(GraphState.max_x >> 1);
+    dx = static_cast<uint16_t>(GraphState.max_y >> 1);
+    mouse_call(ax, bx, cx, dx);
+    show_mouse();
+    return 1;
+}
+
+void hide_mouse() {
+    if (!mouse_present) return;
+    uint16_t ax = 2, bx = 0, cx = 0, dx = 0;
+    mouse_call(ax, bx, cx, dx);
+}
+
+void show_mouse() {
+    if (!mouse_present) return;
+    uint16_t ax = 1, bx = 0, cx = 0, dx = 0;
+    mouse_call(ax, bx, cx, dx);
+}
+
+void get_mouse_position(int16_t& x, int16_t& y) {
+    if (!mouse_present) return;
+    uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    mouse_call(ax, bx, cx, dx);
+    x = static_cast<int16_t>(cx);
+    y = static_cast<int16_t>(dx);
+}
+
+bool button_event(uint16_t function, uint16_t watched) {
+    if (watched == 0 || watched == 2) {
+        uint16_t ax = function, bx = 0, cx = 0, dx = 0;
+        mouse_call(ax, bx, cx, dx);
+        if (bx != 0) return true;
+    }
+    if (watched == 1 || watched == 2) {
+        uint16_t ax = function, bx = 1, cx = 0, dx = 0;
+        mouse_call(ax, bx, cx, dx);
+        if (bx != 0) return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool key_waiting() {
+    dos::Registers in, out;
+    in.ax = 0x0B00;
+    dos::int86(0x21, in, out);
+    return pc::lo(out.ax) != 0;
+}
+
+}  // namespace
+
+int16_t wait_event(uint16_t watched) {
+    for (;;) {
+        if (key_waiting()) {
+            const int key = read_key();
+            if (key != 0) return static_cast<int16_t>(key);
+            continue;  // the next pass returns the extended key's second code
+        }
+        if (button_event(5, watched)) return EVENT_PRESS;
+        if (button_event(6, watched)) return EVENT_RELEASE;
+        if (dos::input_ended()) throw InputEnded{};
+    }
+}

@@ -1,0 +1,30 @@
+// The editing screen: an enlarged 8 x 8 grid on the left, the table of all
+// 128 glyphs on the right, and the two editing actions. Everything is drawn
+// with exclusive-or, so a picture is removed by drawing it again.
+#pragma once
+#include <cstdint>
+
+constexpr int CELL_PITCH = 17;  // pixels from one grid or table line to the next
+constexpr int GRID_LEFT = 20;
+constexpr int GRID_TOP = 60;
+constexpr int TABLE_LEFT = 340;
+
+struct HitArea {
+    int16_t columns;
+    int16_t rows;
+    int16_t left;
+    int16_t top;
+};
+constexpr HitArea GRID_AREA = {8, 8, GRID_LEFT, GRID_TOP};
+constexpr HitArea TABLE_AREA = {8, 16, TABLE_LEFT, GRID_TOP};
+
+void draw_editor_screen();
+void draw_glyph_table();
+void draw_glyph_cell(int16_t x, int16_t y, uint8_t code);
+void draw_work_glyph();
+// 1 when (x, y) lies in a cell of the area (the four variables written), else 0.
+int hit_test(int16_t x, int16_t y, const HitArea& area, int16_t& centre_y, int16_t& centre_x,
+             int16_t& column, int16_t& row);
+void load_work_glyph();
+void on_press(int16_t x, int16_t y);
+void on_release(int16_t x, int16_t y);

@@ -1,0 +1,117 @@
+// Clipping shared by both drivers: points, lines (Cohen-Sutherland, in
+// place), fill rectangles, rectangle ordering and the first step of
+// draw_char.
+#include <cstdlib>
+#include <utility>
+
+#include "graphics/core/graphics.h"
+
+bool clip_point(int16_t x, int16_t y) {
+    if (GraphState.clip_enabled == 0) return false;
+    // Unsigned: a negative coordinate lies beyond any non-negative edge.
+    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
+    return u(x) < u(GraphState.clip_x0) || u(x) > u(GraphState.clip_x1) ||
+           u(y) < u(GraphState.clip_y0) || u(y) > u(GraphState.clip_y1);
+}
+
+namespace {
+
+enum Outcode : unsigned { LEFT = 1, TOP = 2, RIGHT = 4, BOTTOM = 8 };
+
+unsigned outcode(int16_t x, int16_t y) {
+    unsigned code = 0;
+    if (x < GraphState.clip_x0) code |= LEFT;
+    if (y < GraphState.clip_y0) code |= TOP;
+    if (x > GraphState.clip_x1) code |= RIGHT;
+    if (y > GraphState.clip_y1) code |= BOTTOM;
+    return code;
+}
+
+// a + (edge - b) x (c - a) / (d - b), truncated toward zero. The differences
+// of two 16-bit values need 17 bits and their product 34, so this is done in
+// 64 bits; the result lies between a and c and fits 16 bits again.
+int16_t intercept(int16_t a, int16_t edge, int16_t b, int16_t c, int16_t d) {
+    const int64_t num = int64_t{edge - b} * int64_t{c - a};
+    return static_cast<int16_t>(a + num / int64_t{d - b});
+}
+
+}  // namespace
+
+bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
+    if (GraphState.clip_enabled != 0) {
+        unsigned code2 = outcode(x2, y2);
+        unsigned code1 = outcode(x1, y1);
+        while ((code1 | code2) != 0) {
+            if ((code1 & code2) != 0) return true;
+            // Point 1 is the one to move; it is outside.
+            if (code1 == 0) {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+                std::swap(code1, code2);
+            }
+            // The divisor is never 0: point 2 does not lie beyond the edge
+            // that point 1 is moved onto.
+            if (code1 & LEFT) {
+                y1 = intercept(y1, GraphState.clip_x0, x1, y2, x2);
+                x1 = GraphState.clip_x0;
+            } else if (code1 & TOP) {
+                x1 = intercept(x1, GraphState.clip_y0, y1, x2, y2);
+                y1 = GraphState.clip_y0;
+            } else if (code1 & RIGHT) {
+                y1 = intercept(y1, GraphState.clip_x1, x1, y2, x2);
+                x1 = GraphState.clip_x1;
+            } else {
+                x1 = intercept(x1, GraphState.clip_y1, y1, x2, y2);
+                y1 = GraphState.clip_y1;
+            }
+            code1 = outcode(x1, y1);
+        }
+    }
+    // Compared as values, not as a 16-bit difference that could overflow.
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    return false;
+}
+
+bool clip_rect(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
+    // The corners come ordered by x as clip_line leaves them; a rectangle
+    // whose first corner then lies below its second has no rows.
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y1 < y0) return true;
+    if (GraphState.clip_enabled == 0) return false;
+    if (x1 < GraphState.clip_x0 || x0 > GraphState.clip_x1 || y1 < GraphState.clip_y0 ||
+        y0 > GraphState.clip_y1) {
+        return true;
+    }
+    if (x0 < GraphState.clip_x0) x0 = GraphState.clip_x0;
+    if (y0 < GraphState.clip_y0) y0 = GraphState.clip_y0;
+    if (x1 > GraphState.clip_x1) x1 = GraphState.clip_x1;
+    if (y1 > GraphState.clip_y1) y1 = GraphState.clip_y1;
+    return false;
+}
+
+void order_rect4(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+}
+
+void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
+    order_rect4(x0, y0, x1, y1);
+}
+
+bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out) {
+    if (clip_point(x, y)) return true;
+    // An 8-bit by 8-bit product: only the code's low byte selects the glyph.
+    const uint16_t glyph_offset = static_cast<uint16_t>(
+        static_cast<uint8_t>(code) * static_cast<uint8_t>(GraphState.char_height));
+    out.glyph = {GraphState.font_ptr.segment,
+                 static_cast<uint16_t>(GraphState.font_ptr.offset + glyph_offset)};
+    out.pixel = GraphState.driver.pixel_address(x, y);
+    out.rows = GraphState.char_height;
+    return false;
+}

@@ -1,0 +1,239 @@
+// Seed fill by contour tracing.
+//
+// Instead of flooding pixel by pixel, the fill walks round the border outline
+// with an 8-neighbour chain code and notes the pixels at which the outline
+// crosses each line. Sorted by (y, x), consecutive noted pixels of a line
+// bound its spans. Each span is searched once for border pixels inside it (an
+// island), whose outline is traced the same way and splits the spans round
+// it. Finally every span is filled with one fill_rect. The screen is read only
+// along the outlines (get_pixel) and along the spans (scan_border).
+//
+// Pixels on or outside the edges of ClipRect count as border without being
+// read; only pixels strictly inside ClipRect are read.
+#include <algorithm>
+
+#include "graphics/core/graphics.h"
+
+namespace {
+
+// Chain code: 0 E, 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE (y grows downward).
+constexpr int8_t step_x[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int8_t step_y[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr uint8_t NO_MOVE = 8;  // last_dir before the first move of a trace
+
+// Module state, set up afresh by every call.
+BoundaryPoint points[MAX_BOUNDARY_POINTS];
+uint16_t point_count;
+uint16_t resume_index;  // where find_island continues in the sorted list
+uint16_t border;
+int16_t cur_x, cur_y;  // the tracer's current pixel
+uint8_t search_dir, last_dir, prev_dir;
+// Set when the list ran out of room or a trace did not close: the outlines are
+// then incomplete, no span can be trusted, and nothing is filled.
+bool abandoned;
+
+bool going_down(uint8_t d) {
+    return d >= 5 && d <= 7;
+}
+bool going_up(uint8_t d) {
+    return d >= 1 && d <= 3;
+}
+
+void append(int16_t x, int16_t y, uint8_t kind) {
+    if (point_count == MAX_BOUNDARY_POINTS) {
+        abandoned = true;
+        return;
+    }
+    points[point_count++] = {x, y, kind};
+}
+
+void mark_last_run() {
+    if (point_count > 0) points[point_count - 1].kind = RUN_POINT;
+}
+
+bool strictly_inside_clip(int16_t x, int16_t y) {
+    return x > GraphState.clip_x0 && x < GraphState.clip_x1 && y > GraphState.clip_y0 &&
+           y < GraphState.clip_y1;
+}
+
+// Moves the tracer one pixel in direction d if that pixel counts as border,
+// noting the pixel it leaves: once where the outline crosses a line, twice
+// where it turns between going down and going up, not at all inside a
+// horizontal run, whose ends are marked RUN_POINT so that a run opens no span.
+bool try_step(uint8_t d) {
+    const auto nx = static_cast<int16_t>(cur_x + step_x[d]);
+    const auto ny = static_cast<int16_t>(cur_y + step_y[d]);
+    if (strictly_inside_clip(nx, ny) && GraphState.driver.get_pixel(nx, ny) != border) {
+        return false;
+    }
+    const uint8_t l = last_dir;
+    if (d == l) {
+        if (l == 0) {
+            mark_last_run();
+        } else if (l != 4) {
+            append(cur_x, cur_y, SPAN_POINT);
+        }
+    } else {
+        if (l == 4) {
+            if (prev_dir == 5) mark_last_run();
+            append(cur_x, cur_y, RUN_POINT);
+        } else if (l == 0) {
+            mark_last_run();
+            append(cur_x, cur_y, d == 7 ? RUN_POINT : SPAN_POINT);
+        } else {
+            append(cur_x, cur_y, SPAN_POINT);
+            if ((going_down(l) && going_up(d)) || (going_up(l) && going_down(d))) {
+                append(cur_x, cur_y, SPAN_POINT);
+            }
+        }
+        prev_dir = l;
+    }
+    last_dir = d;
+    cur_x = nx;
+    cur_y = ny;
+    return true;
+}
+
+// Moves a closed trace can make: its state after a move is the pixel and the
+// (even) search direction, and it stays within one pixel of ClipRect, so a
+// trace that has not come back within 4 moves per pixel of ClipRect grown by
+// two on every side is circling a loop that misses its start pixel.
+uint64_t max_trace_steps() {
+    const int64_t w = std::max<int64_t>(0, int64_t{GraphState.clip_x1} - GraphState.clip_x0 + 1);
+    const int64_t h = std::max<int64_t>(0, int64_t{GraphState.clip_y1} - GraphState.clip_y0 + 1);
+    return static_cast<uint64_t>(4 * (w + 4) * (h + 4));
+}
+
+// Follows the outline through (x0, y0) with the region on the right-hand side
+// of the direction of travel, until the trace steps back onto (x0, y0).
+void trace_contour(int16_t x0, int16_t y0) {
+    cur_x = x0;
+    cur_y = y0;
+    search_dir = 6;
+    last_dir = NO_MOVE;
+    prev_dir = 2;
+    const uint64_t limit = max_trace_steps();
+    for (uint64_t steps = 0;; ++steps) {
+        if (abandoned) return;
+        if (steps == limit) {
+            abandoned = true;
+            return;
+        }
+        bool moved = false;
+        // Seven tries from search_dir - 1 upward; search_dir - 2 is never tried.
+        for (int k = -1; k <= 5 && !moved; ++k) {
+            const auto d = static_cast<uint8_t>((search_dir + k + 8) % 8);
+            if (try_step(d)) {
+                search_dir = static_cast<uint8_t>(d & ~1u);
+                moved = true;
+            }
+        }
+        if (!moved) {  // a lone border pixel: noted twice, it bounds nothing
+            append(cur_x, cur_y, SPAN_POINT);
+            append(cur_x, cur_y, SPAN_POINT);
+            return;
+        }
+        if (cur_x == x0 && cur_y == y0) break;
+    }
+    if (going_up(last_dir)) append(x0, y0, SPAN_POINT);
+}
+
+// Key (y signed, x as an unsigned word, kind). Equal keys are identical
+// points, so the order of the sorted list does not depend on the method.
+bool point_before(const BoundaryPoint& a, const BoundaryPoint& b) {
+    if (a.y != b.y) return a.y < b.y;
+    const auto ax = static_cast<uint16_t>(a.x);
+    const auto bx = static_cast<uint16_t>(b.x);
+    if (ax != bx) return ax < bx;
+    return a.kind < b.kind;
+}
+
+// The pairing rule shared by the island search and the filling: from index
+// i, the next pair (i, i + 1) that has pixels between its points, or
+// point_count when there is none. A RUN_POINT and a point without a partner
+// on its line are passed over alone, an adjacent pair as a pair.
+uint16_t next_span(uint16_t i) {
+    while (i < point_count) {
+        const BoundaryPoint& a = points[i];
+        if (a.kind == RUN_POINT || i + 1 == point_count || points[i + 1].y != a.y) {
+            ++i;
+            continue;
+        }
+        if (points[i + 1].x <= a.x + 1) {
+            i = static_cast<uint16_t>(i + 2);
+            continue;
+        }
+        return i;
+    }
+    return point_count;
+}
+
+// Looks for a border pixel strictly between the points of a span, from
+// resume_index on. Found: (x, y) is where the island's trace starts and
+// resume_index is the span's first point. Not found: resume_index is
+// point_count.
+bool find_island(int16_t& x, int16_t& y) {
+    for (uint16_t i = next_span(resume_index); i < point_count;
+         i = next_span(static_cast<uint16_t>(i + 2))) {
+        const BoundaryPoint& a = points[i];
+        const BoundaryPoint& b = points[i + 1];
+        // A span on a line outside ClipRect holds no pixel that can be read.
+        if (a.y < GraphState.clip_y0 || a.y > GraphState.clip_y1) continue;
+        const auto from = static_cast<int16_t>(std::max<int>(a.x + 1, GraphState.clip_x0));
+        const int16_t s = GraphState.driver.scan_border(from, a.y, border);
+        if (s < b.x) {
+            x = s;
+            y = a.y;
+            resume_index = i;
+            return true;
+        }
+    }
+    resume_index = point_count;
+    return false;
+}
+
+// Fills every span strictly between its two points, top line first. The
+// first line that gets a span uses the pattern_row current at the call, each
+// further line that gets one the next row.
+void fill_boundary_spans() {
+    const DriverTable& d = GraphState.driver;
+    bool filled = false;
+    int16_t filled_line = 0;
+    for (uint16_t i = next_span(0); i < point_count; i = next_span(static_cast<uint16_t>(i + 2))) {
+        const BoundaryPoint& a = points[i];
+        const BoundaryPoint& b = points[i + 1];
+        if (filled && a.y != filled_line) {
+            GraphState.pattern_row = static_cast<uint8_t>((GraphState.pattern_row + 1) & 7);
+        }
+        d.fill_rect(static_cast<int16_t>(a.x + 1), a.y, static_cast<int16_t>(b.x - 1), a.y);
+        filled = true;
+        filled_line = a.y;
+    }
+}
+
+}  // namespace
+
+// Fills the region round (x, y) bounded by pixels of border_colour (and by
+// the edges of ClipRect). A seed outside ClipRect has no region and fills
+// nothing; so does a fill whose outlines need more than MAX_BOUNDARY_POINTS
+// points, or whose trace never closes: nothing is drawn and pattern_row is
+// left as it was.
+void seed_fill(int16_t x, int16_t y, uint16_t border_colour) {
+    border = border_colour;
+    point_count = 0;
+    resume_index = 0;
+    abandoned = false;
+    if (x < GraphState.clip_x0 || x > GraphState.clip_x1 || y < GraphState.clip_y0 ||
+        y > GraphState.clip_y1) {
+        return;
+    }
+
+    int16_t start_x = GraphState.driver.scan_border(x, y, border);
+    int16_t start_y = y;
+    do {
+        trace_contour(start_x, start_y);
+        if (abandoned) return;
+        std::sort(points + resume_index, points + point_count, point_before);
+    } while (find_island(start_x, start_y));
+    fill_boundary_spans();
+}

@@ -1,0 +1,243 @@
+// The packed driver's characters, images and screen-to-screen block copies.
+// They walk video memory with the same offset-and-bank cursor as the pixel
+// routines (packed.h) and compute each address once.
+#include <algorithm>
+
+#include "graphics/packed/packed.h"
+
+namespace packed {
+
+namespace {
+
+// One side of a block copy: offset and bank, walked without touching the
+// bank register (the copy selects each side's bank just before its access).
+struct CopySide {
+    uint16_t offset;
+    uint8_t bank;
+
+    void move(int32_t bytes) {
+        const int32_t to = static_cast<int32_t>(offset) + bytes;
+        offset = static_cast<uint16_t>(to);
+        bank = static_cast<uint8_t>(bank + (to >> 16));
+    }
+};
+
+CopySide side_at(int16_t x, int16_t y) {
+    const Cursor c = cursor_at(x, y);
+    return CopySide{c.offset, c.bank};
+}
+
+// The bank register as the copies drive it: index 0Eh is written to 3C4h
+// once, and each bank change after that writes only the data port, 3C5h.
+class CopyBanks {
+  public:
+    explicit CopyBanks(uint8_t selected) : selected_(selected) { dos::outp(SEQ_INDEX, SEQ_BANK); }
+    void select(uint8_t bank) {
+        if (bank == selected_) return;
+        selected_ = bank;
+        dos::outp(SEQ_DATA, bank_register_value(bank));
+    }
+
+  private:
+    uint8_t selected_;
+};
+
+// A copy reads each byte and writes it back elsewhere; the read loads the
+// latches from the source's 4-byte group, so under AND, OR or XOR the
+// written byte would be combined with a latch that, in chain-4, need not
+// even be the source byte. The copy therefore runs with the function select
+// at replace and puts write_op back afterwards: a copy is exact under every
+// write_op.
+class ReplaceWhileCopying {
+  public:
+    ReplaceWhileCopying() {
+        dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
+    }
+    ~ReplaceWhileCopying() {
+        dos::outpw(GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | GC_FUNCTION));
+    }
+    ReplaceWhileCopying(const ReplaceWhileCopying&) = delete;
+    ReplaceWhileCopying& operator=(const ReplaceWhileCopying&) = delete;
+};
+
+// Whole rows of `width` bytes an ImageBuffer can hold with `height` rows asked
+// for: never more than MAX_IMAGE_PIXELS pixels.
+uint32_t image_rows(uint32_t height, uint32_t width) {
+    if (width == 0) return 0;
+    return std::min(height, MAX_IMAGE_PIXELS / width);
+}
+
+}  // namespace
+
+// Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
+// text_colour; 0 bits leave the screen as it is. Only the corner is clipped.
+void draw_char(int16_t code, int16_t x, int16_t y) {
+    CharSetup setup;
+    if (char_setup(code, x, y, setup)) return;
+    const uint16_t seg = GraphState.video_seg;
+    const uint8_t colour = GraphState.text_colour;
+    const uint8_t hscale = GraphState.text_hscale;
+    const uint8_t vscale = GraphState.text_vscale;
+    const uint32_t line_bytes = GraphState.bytes_per_line;
+    Cursor at{setup.pixel.offset, setup.pixel.bank};
+    for (uint16_t row = 0; row < setup.rows; ++row) {
+        const uint8_t bits =
+            dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
+        for (uint8_t line = 0; line < vscale; ++line) {
+            const Cursor start = at;
+            for (uint8_t mask = 0x80; mask != 0; mask >>= 1) {
+                if ((bits & mask) == 0) {
+                    at.advance(hscale);
+                    continue;
+                }
+                for (uint8_t h = 0; h < hscale; ++h) {
+                    dos::xchgb(seg, at.offset, colour);
+                    at.step_right();
+                }
+            }
+            // The next scan line starts bytes_per_line after this one's start,
+            // in the bank that addition lands in; the line itself may already
+            // have carried into it.
+            const uint32_t next = start.offset + line_bytes;
+            const uint8_t bank = static_cast<uint8_t>(start.bank + (next >> 16));
+            at.offset = static_cast<uint16_t>(next);
+            if (bank != at.bank) {
+                at.bank = bank;
+                select_bank(bank);
+            }
+        }
+    }
+}
+
+// ImageBuffer: height (word), width (word), a 0 byte, then height x width
+// colour bytes, rows top first. Only whole rows that keep the buffer within
+// 65,536 bytes are taken; the header's height says how many.
+void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) {
+    order_rect6(x0, y0, x1, y1);
+    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
+    const uint32_t rows = image_rows(static_cast<uint32_t>(int32_t{y1} - y0 + 1), width);
+    const uint16_t stored_width = static_cast<uint16_t>(std::min<uint32_t>(width, 0xFFFF));
+    buffer[0] = static_cast<uint8_t>(rows);
+    buffer[1] = static_cast<uint8_t>(rows >> 8);
+    buffer[2] = static_cast<uint8_t>(stored_width);
+    buffer[3] = static_cast<uint8_t>(stored_width >> 8);
+    buffer[4] = 0;
+    if (rows == 0) return;
+    const uint16_t seg = GraphState.video_seg;
+    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
+    uint8_t* out = buffer + IMAGE_HEADER_BYTES;
+    Cursor at = cursor_at(x0, y0);
+    for (uint32_t row = 0; row < rows; ++row) {
+        if (at.offset + width <= 0xFFFF) {
+            dos::copy_from_far(out, seg, at.offset, width);
+            at.offset = static_cast<uint16_t>(at.offset + width);
+            out += width;
+        } else {
+            for (uint32_t i = 0; i < width; ++i) {
+                *out++ = dos::peekb(seg, at.offset);
+                at.step_right();
+            }
+        }
+        at.advance(row_advance);
+    }
+}
+
+// Puts an image taken by get_image with its top-left pixel at (x, y), through
+// write_op. No clipping: a row past the right edge runs on into the next scan
+// line. Reads no more than 65,536 bytes of the buffer whatever its header says.
+void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
+    const uint32_t height = buffer[0] | (uint32_t{buffer[1]} << 8);
+    const uint32_t width = buffer[2] | (uint32_t{buffer[3]} << 8);
+    const uint32_t rows = image_rows(height, width);
+    if (rows == 0) return;
+    const uint16_t seg = GraphState.video_seg;
+    const bool replace = GraphState.write_op == WRITE_REPLACE;
+    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
+    const uint8_t* in = buffer + IMAGE_HEADER_BYTES;
+    Cursor at = cursor_at(x, y);
+    for (uint32_t row = 0; row < rows; ++row) {
+        if (replace && at.offset + width <= 0xFFFF) {
+            dos::copy_to_far(seg, at.offset, in, width);
+            at.offset = static_cast<uint16_t>(at.offset + width);
+            in += width;
+        } else {
+            for (uint32_t i = 0; i < width; ++i) {
+                dos::xchgb(seg, at.offset, *in++);
+                at.step_right();
+            }
+        }
+        at.advance(row_advance);
+    }
+}
+
+// Copies top row first, left to right: right for a destination above the
+// source, or on the same rows to its left.
+void copy_block(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x, int16_t dest_y) {
+    order_rect6(x0, y0, x1, y1);
+    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
+    const int32_t rows = int32_t{y1} - y0 + 1;
+    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
+    const uint16_t seg = GraphState.video_seg;
+    CopySide src = side_at(x0, y0);
+    CopySide dst = side_at(dest_x, dest_y);
+    const ReplaceWhileCopying replace;
+    CopyBanks banks(dst.bank);
+    for (int32_t row = 0; row < rows; ++row) {
+        if (src.bank == dst.bank && src.offset + width <= 0xFFFF && dst.offset + width <= 0xFFFF) {
+            banks.select(src.bank);
+            dos::rep_movsb(seg, dst.offset, seg, src.offset, width);
+            src.offset = static_cast<uint16_t>(src.offset + width);
+            dst.offset = static_cast<uint16_t>(dst.offset + width);
+        } else {
+            for (uint32_t i = 0; i < width; ++i) {
+                banks.select(src.bank);
+                const uint8_t v = dos::peekb(seg, src.offset);
+                banks.select(dst.bank);
+                dos::pokeb(seg, dst.offset, v);
+                src.move(1);
+                dst.move(1);
+            }
+        }
+        src.move(row_advance);
+        dst.move(row_advance);
+    }
+}
+
+// Copies bottom row first, right to left: right for a destination below the
+// source, or on the same rows to its right.
+void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
+                        int16_t dest_y) {
+    order_rect6(x0, y0, x1, y1);
+    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
+    const int32_t rows = int32_t{y1} - y0 + 1;
+    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
+    const uint16_t seg = GraphState.video_seg;
+    CopySide src = side_at(x1, y1);
+    CopySide dst =
+        side_at(static_cast<int16_t>(dest_x + (x1 - x0)), static_cast<int16_t>(dest_y + (y1 - y0)));
+    const ReplaceWhileCopying replace;
+    CopyBanks banks(dst.bank);
+    for (int32_t row = 0; row < rows; ++row) {
+        uint32_t n = width;  // bytes of this row still to move
+        while (n > 0) {
+            if (src.bank == dst.bank && src.offset >= n && dst.offset >= n) {
+                banks.select(src.bank);
+                dos::rep_movsb_down(seg, dst.offset, seg, src.offset, n);
+                src.offset = static_cast<uint16_t>(src.offset - n);
+                dst.offset = static_cast<uint16_t>(dst.offset - n);
+                break;
+            }
+            banks.select(src.bank);
+            const uint8_t v = dos::peekb(seg, src.offset);
+            banks.select(dst.bank);
+            dos::pokeb(seg, dst.offset, v);
+            src.move(-1);
+            dst.move(-1);
+            --n;
+        }
+        src.move(-row_advance);
+        dst.move(-row_advance);
+    }
+}
+
+}  // namespace packed

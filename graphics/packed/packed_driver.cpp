@@ -1,0 +1,209 @@
+// The packed 256-colour driver (ModeTypes 2, 3, 4): addressing and bank
+// switching, begin_draw / end_draw, pixels, lines, pattern fills and the
+// border scan. Characters, images and block copies are in packed_blocks.cpp.
+//
+// Stores of single pixels are exchanges (read, then write) so that the
+// graphics controller combines the new value with the latched old one by
+// write_op; block stores, which do not read, are used only under replace.
+#include <algorithm>
+#include <cstdlib>
+
+#include "graphics/packed/packed.h"
+
+namespace packed {
+
+namespace {
+
+// Rotates the pattern left by one bit; true when the bit that left bit 7 was 1.
+inline bool next_pattern_bit(uint8_t& pattern) {
+    const bool bit = (pattern & 0x80) != 0;
+    pattern = static_cast<uint8_t>((pattern << 1) | (pattern >> 7));
+    return bit;
+}
+
+inline uint8_t rotate_left(uint8_t v, unsigned n) {
+    n &= 7;
+    return n == 0 ? v : static_cast<uint8_t>((v << n) | (v >> (8 - n)));
+}
+
+inline void store_pixel(const Cursor& at, uint8_t colour) {
+    dos::xchgb(GraphState.video_seg, at.offset, colour);
+}
+
+}  // namespace
+
+void select_bank(uint8_t bank) {
+    dos::outpw(SEQ_INDEX, static_cast<uint16_t>((bank_register_value(bank) << 8) | SEQ_BANK));
+}
+
+Cursor cursor_at(int16_t x, int16_t y) {
+    const PixelAddress p = packed_pixel_address(x, y);
+    return Cursor{p.offset, p.bank};
+}
+
+void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour) {
+    // A block store only where the run ends short of the bank's last byte: no
+    // step of it carries, so the bank stays selected as it is.
+    if (mask == 0xFF && GraphState.write_op == WRITE_REPLACE && at.offset + n <= 0xFFFF) {
+        dos::rep_stosb(GraphState.video_seg, at.offset, colour, n);
+        at.offset = static_cast<uint16_t>(at.offset + n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (next_pattern_bit(mask)) store_pixel(at, colour);
+        at.step_right();
+    }
+}
+
+// Leaves the graphics controller with function select = write_op and the
+// 64 KB map at A0000h, and the sequencer in the register set where 0Eh is
+// the bank register.
+void begin_draw() {
+    dos::outp(SEQ_INDEX, SEQ_NEW_SET);
+    (void)dos::inp(SEQ_DATA);
+    dos::outpw(GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | GC_FUNCTION));
+    dos::outpw(GC_INDEX, static_cast<uint16_t>((MAP_64K << 8) | GC_MISC));
+}
+
+// Back to the BIOS defaults: 128 KB map, replace.
+void end_draw() {
+    dos::outpw(GC_INDEX, static_cast<uint16_t>((MAP_128K << 8) | GC_MISC));
+    dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
+}
+
+void put_pixel(int16_t x, int16_t y) {
+    if (clip_point(x, y)) return;
+    store_pixel(cursor_at(x, y), GraphState.colour);
+}
+
+uint8_t get_pixel(int16_t x, int16_t y) {
+    return dos::peekb(GraphState.video_seg, cursor_at(x, y).offset);
+}
+
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (clip_line(x1, y1, x2, y2)) return;
+    uint8_t style = GraphState.line_style;
+    const uint8_t colour = GraphState.colour;
+    const int32_t line_bytes = GraphState.bytes_per_line;
+    // 32-bit differences: with clipping off the ends may be 65,535 apart.
+    const int32_t dx = int32_t{x2} - x1;
+    int32_t dy = int32_t{y2} - y1;
+
+    if (dx == 0) {  // vertical: always from the upper end down
+        Cursor at = cursor_at(x1, std::min(y1, y2));
+        for (int32_t n = std::abs(dy) + 1; n > 0; --n) {
+            if (next_pattern_bit(style)) store_pixel(at, colour);
+            at.advance(line_bytes);
+        }
+    } else if (dy == 0) {
+        Cursor at = cursor_at(x1, y1);
+        draw_span(at, static_cast<uint32_t>(dx) + 1, style, colour);
+    } else {
+        int32_t row_step = line_bytes;
+        if (dy < 0) {
+            dy = -dy;
+            row_step = -line_bytes;
+        }
+        const bool y_major = dy > dx;
+        const int32_t major = y_major ? dy : dx;
+        const int32_t minor = y_major ? dx : dy;
+        const int32_t straight = 2 * minor;
+        const int32_t diagonal = 2 * minor - 2 * major;
+        int32_t e = 2 * minor - major;
+        Cursor at = cursor_at(x1, y1);
+        for (int32_t n = major + 1; n > 0; --n) {
+            if (next_pattern_bit(style)) store_pixel(at, colour);
+            if (y_major) {
+                at.advance(row_step);
+            } else {
+                at.step_right();
+            }
+            if (e < 0) {
+                e += straight;
+            } else {
+                e += diagonal;
+                if (y_major) {
+                    at.step_right();
+                } else {
+                    at.advance(row_step);
+                }
+            }
+        }
+    }
+    GraphState.style_bits = style;
+}
+
+// Clipped to the exact intersection with ClipRect (clip_rect); corners whose
+// y order is reversed once x is ordered give no rows.
+void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+    if (clip_rect(x0, y0, x1, y1)) return;
+    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
+    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
+    const uint8_t colour = GraphState.fill_colour;
+    const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
+    unsigned r = GraphState.pattern_row & 7;               // the pattern has 8 rows
+    Cursor at = cursor_at(x0, y0);
+    for (int32_t row = y0; row <= y1; ++row) {
+        draw_span(at, width, rotate_left(GraphState.fill_pattern[r], align), colour);
+        r = (r + 1) & 7;
+        at.advance(row_advance);
+    }
+}
+
+// Starts left of the row begin at x = 0; a start at or past the row end finds
+// no border pixel (the row end, capped at clip_x1).
+int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
+    const int32_t row_end = GraphState.bytes_per_line;  // pixels per row
+    const int32_t start = std::max<int32_t>(x, 0);
+    int32_t found = row_end;
+    if (start < row_end) {
+        Cursor at = cursor_at(static_cast<int16_t>(start), y);
+        const uint8_t al = static_cast<uint8_t>(border_colour);
+        uint32_t left = static_cast<uint32_t>(row_end - start);
+        uint32_t scanned = 0;
+        while (left > 0) {
+            const uint32_t chunk = std::min<uint32_t>(left, 0x10000u - at.offset);
+            const uint32_t i = dos::scan_until_equal(GraphState.video_seg, at.offset, al, chunk);
+            if (i < chunk) {
+                found = start + static_cast<int32_t>(scanned + i);
+                break;
+            }
+            scanned += chunk;
+            left -= chunk;
+            at.advance(static_cast<int32_t>(chunk));
+        }
+    }
+    return static_cast<int16_t>(std::min<int32_t>(found, GraphState.clip_x1));
+}
+
+}  // namespace packed
+
+// linear = y x bytes_per_line (signed 16 x 16 product) + x taken unsigned,
+// the carry going into the high word; bank = bits 16-23. Selects the bank on
+// every call and does not test the coordinates.
+PixelAddress packed_pixel_address(int16_t x, int16_t y) {
+    const int32_t product = int32_t{y} * static_cast<int16_t>(GraphState.bytes_per_line);
+    const uint32_t linear = static_cast<uint32_t>(product) + static_cast<uint16_t>(x);
+    PixelAddress p{};
+    p.segment = GraphState.video_seg;
+    p.offset = static_cast<uint16_t>(linear);
+    p.bank = static_cast<uint8_t>(linear >> 16);
+    packed::select_bank(p.bank);
+    return p;
+}
+
+const DriverTable packed_driver = {
+    .pixel_address = packed_pixel_address,
+    .put_pixel = packed::put_pixel,
+    .draw_line = packed::draw_line,
+    .begin_draw = packed::begin_draw,
+    .end_draw = packed::end_draw,
+    .copy_block = packed::copy_block,
+    .copy_block_reverse = packed::copy_block_reverse,
+    .get_pixel = packed::get_pixel,
+    .fill_rect = packed::fill_rect,
+    .scan_border = packed::scan_border,
+    .draw_char = packed::draw_char,
+    .get_image = packed::get_image,
+    .put_image = packed::put_image,
+};

@@ -1,0 +1,159 @@
+// Bitmap characters and images of the planar driver.
+#include <utility>
+
+#include "graphics/planar/planar.h"
+
+namespace planar {
+
+// Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
+// text_colour under write_op. The pixels of one byte are written at once.
+void draw_char(int16_t code, int16_t x, int16_t y) {
+    CharSetup c;
+    if (char_setup(code, x, y, c)) return;
+    gc_write(GC_SET_RESET, GraphState.text_colour);
+    select_bit_mask();
+    const uint8_t hscale = GraphState.text_hscale;
+    const uint8_t vscale = GraphState.text_vscale;
+    const uint16_t step = GraphState.bytes_per_line;
+    BitMask bit_mask;
+    VideoPtr row = video_ptr(c.pixel);
+    for (uint16_t r = 0; r < c.rows; ++r) {
+        const uint8_t glyph =
+            dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
+        for (uint8_t repeat = 0; repeat < vscale; ++repeat) {
+            if (glyph != 0) {
+                VideoPtr p = row;
+                uint8_t mask = c.pixel.mask;
+                uint8_t bits = 0;
+                for (uint8_t bit = 0x80; bit != 0; bit >>= 1) {
+                    for (uint8_t k = 0; k < hscale; ++k) {
+                        if (glyph & bit) bits |= mask;
+                        mask >>= 1;
+                        if (mask == 0) {
+                            bit_mask.write(p, bits);
+                            bits = 0;
+                            mask = 0x80;
+                            p.offset = static_cast<uint16_t>(p.offset + 1);
+                        }
+                    }
+                }
+                bit_mask.write(p, bits);
+            }
+            step_down(row, step);
+        }
+    }
+}
+
+namespace {
+constexpr uint32_t IMAGE_HEADER = 5;         // height (word), row_bytes (word), last_mask
+constexpr uint32_t MAX_IMAGE_ROWS = 0xFFFF;  // what the height word can hold
+}  // namespace
+
+// Plane 3 first, rows top to bottom; every image row starts at bit 7 of its
+// first byte. Leaves read map select at plane 0.
+void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) {
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
+    uint32_t height = static_cast<uint32_t>(int32_t{y1} - y0 + 1);
+    if (height > MAX_IMAGE_ROWS) height = MAX_IMAGE_ROWS;
+    const uint16_t row_bytes = static_cast<uint16_t>((width - 1) / 8 + 1);
+    const uint8_t last_mask = static_cast<uint8_t>(0xFF << (7 - ((width - 1) & 7)));
+    buffer[0] = static_cast<uint8_t>(height);
+    buffer[1] = static_cast<uint8_t>(height >> 8);
+    buffer[2] = static_cast<uint8_t>(row_bytes);
+    buffer[3] = static_cast<uint8_t>(row_bytes >> 8);
+    buffer[4] = last_mask;
+
+    const unsigned s = static_cast<uint16_t>(x0) & 7;
+    const uint16_t step = GraphState.bytes_per_line;
+    const VideoPtr corner = video_ptr(GraphState.driver.pixel_address(x0, y0));
+    uint8_t* out = buffer + IMAGE_HEADER;
+    for (int plane = 3; plane >= 0; --plane) {
+        gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));
+        VideoPtr row = corner;
+        for (uint32_t r = 0; r < height; ++r) {
+            // Byte b of the image is the word at b (byte b low, b + 1 high)
+            // turned left by s.
+            uint8_t low = dos::peekb(row.segment, row.offset);
+            for (uint16_t b = 0; b < row_bytes; ++b) {
+                const uint8_t high =
+                    dos::peekb(row.segment, static_cast<uint16_t>(row.offset + b + 1));
+                *out++ = static_cast<uint8_t>((low << s) | (high >> (8 - s)));
+                low = high;
+            }
+            out[-1] &= last_mask;
+            step_down(row, step);
+        }
+    }
+}
+
+// Combines the image with the screen by write_op, plane by plane. Read mode 1
+// with colour don't care 00h makes every read yield FFh while it loads the
+// latches, so a read-AND-write stores the image byte itself; the bit mask
+// covers exactly the image's pixels. Leaves map mask 0Fh, colour don't care
+// 00h and the begin_draw state.
+void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
+    const uint32_t height = buffer[0] | (buffer[1] << 8);
+    const uint16_t row_bytes = static_cast<uint16_t>(buffer[2] | (buffer[3] << 8));
+    const uint8_t last_mask = buffer[4];
+
+    end_draw();
+    gc_write(GC_MODE, MODE_READ_1);
+    gc_write(GC_BIT_MASK, 0xFF);
+    gc_write(GC_DONT_CARE, 0x00);
+    gc_write(GC_FUNCTION, GraphState.write_op);
+
+    const unsigned s = static_cast<uint16_t>(x) & 7;
+    // Masks of the row's first byte, its last image byte and the byte after,
+    // which takes the last s pixels.
+    const uint8_t first_mask = static_cast<uint8_t>(0xFF >> s);
+    const uint8_t end_mask = static_cast<uint8_t>(((0xFF << (8 - s)) & 0xFF) | (last_mask >> s));
+    const uint8_t single_mask = static_cast<uint8_t>(last_mask >> s);
+    const uint8_t spill_mask = static_cast<uint8_t>((last_mask << (8 - s)) & 0xFF);
+    const uint16_t step = GraphState.bytes_per_line;
+    const VideoPtr corner = video_ptr(GraphState.driver.pixel_address(x, y));
+    const uint32_t plane_bytes = height * row_bytes;
+    const auto and_write = [](VideoPtr p, uint16_t b, uint8_t value) {
+        const uint16_t off = static_cast<uint16_t>(p.offset + b);
+        const uint8_t screen = dos::peekb(p.segment, off);  // FFh, loads the latches
+        dos::pokeb(p.segment, off, screen & value);
+    };
+    select_bit_mask();
+    int current_mask = -1;
+    const auto bit_mask = [&current_mask](uint8_t m) {
+        if (m != current_mask) {
+            set_bit_mask(m);
+            current_mask = m;
+        }
+    };
+
+    for (int plane = 3; plane >= 0; --plane) {
+        seq_write(SEQ_MAP_MASK, static_cast<uint8_t>(1 << plane));
+        const uint8_t* src = buffer + IMAGE_HEADER + (3 - plane) * plane_bytes;
+        VideoPtr row = corner;
+        for (uint32_t r = 0; r < height && row_bytes != 0; ++r, src += row_bytes) {
+            uint8_t carry = 0;  // the image bits shifted out of the previous byte
+            for (uint16_t b = 0; b < row_bytes; ++b) {
+                const uint8_t image = src[b];
+                const uint8_t value = static_cast<uint8_t>((image >> s) | carry);
+                carry = static_cast<uint8_t>((image << (8 - s)) & 0xFF);
+                const bool last = b + 1 == row_bytes;
+                bit_mask(row_bytes == 1 ? single_mask
+                         : b == 0       ? first_mask
+                         : last         ? end_mask
+                                        : 0xFF);
+                and_write(row, b, value);
+            }
+            if (spill_mask != 0) {
+                bit_mask(spill_mask);
+                and_write(row, row_bytes, carry);
+            }
+            step_down(row, step);
+        }
+    }
+    seq_write(SEQ_MAP_MASK, ALL_PLANES);
+    begin_draw();
+}
+
+}  // namespace planar

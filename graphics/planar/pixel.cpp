@@ -1,0 +1,63 @@
+// Planar addressing, adapter set-up and single pixels.
+#include "graphics/planar/planar.h"
+
+using namespace planar;
+
+namespace {
+PixelAddress make_address(uint16_t segment, uint16_t row_offset, int16_t x) {
+    const uint16_t ux = static_cast<uint16_t>(x);
+    const uint8_t bit = static_cast<uint8_t>(ux & 7);
+    return {segment, static_cast<uint16_t>(row_offset + (ux >> 3)),
+            static_cast<uint8_t>(0x80 >> bit), bit, 0};
+}
+}  // namespace
+
+// ModeTypes 0, 1 and 5: every row lies in the first window.
+PixelAddress planar_pixel_address(int16_t x, int16_t y) {
+    const int32_t row = int32_t{y} * GraphState.bytes_per_line;
+    return make_address(GraphState.video_seg, static_cast<uint16_t>(row), x);
+}
+
+// ModeType 6: 128 bytes a row, rows 512 and below in the second window.
+PixelAddress planar_pixel_address_1024(int16_t x, int16_t y) {
+    const uint16_t segment = y >= 512 ? GraphState.video_seg2 : GraphState.video_seg;
+    return make_address(segment, static_cast<uint16_t>(y * 128), x);
+}
+
+namespace planar {
+
+void begin_draw() {
+    gc_write(GC_FUNCTION, GraphState.write_op);
+    gc_write(GC_MODE, MODE_WRITE_0);
+    gc_write(GC_ENABLE_SET_RESET, ALL_PLANES);
+}
+
+// The BIOS defaults for text output and mode changes.
+void end_draw() {
+    gc_write(GC_ENABLE_SET_RESET, 0x00);
+    gc_write(GC_FUNCTION, 0x00);
+    gc_write(GC_BIT_MASK, 0xFF);
+}
+
+void put_pixel(int16_t x, int16_t y) {
+    if (clip_point(x, y)) return;
+    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    gc_write(GC_BIT_MASK, a.mask);
+    gc_write(GC_SET_RESET, GraphState.colour);
+    latch_write(video_ptr(a));
+}
+
+// Planes 3 down to 0 give the colour's bits from the top; read map select is
+// left at plane 0.
+uint8_t get_pixel(int16_t x, int16_t y) {
+    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    uint8_t colour = 0;
+    for (int plane = 3; plane >= 0; --plane) {
+        gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));
+        const uint8_t bits = dos::peekb(a.segment, a.offset);
+        colour = static_cast<uint8_t>((colour << 1) | ((bits & a.mask) != 0 ? 1 : 0));
+    }
+    return colour;
+}
+
+}  // namespace planar

@@ -1,0 +1,88 @@
+// Spans, pattern fills and the border scan of the planar driver.
+#include <bit>
+
+#include "graphics/planar/planar.h"
+
+namespace planar {
+
+Span span_setup(int16_t x0, int16_t y, int16_t x1) {
+    const PixelAddress a = GraphState.driver.pixel_address(x0, y);
+    const uint16_t first = static_cast<uint16_t>(x0) >> 3;
+    const uint16_t last = static_cast<uint16_t>(x1) >> 3;
+    return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
+            static_cast<uint8_t>(0xFF << (7 - (x1 & 7))), static_cast<uint16_t>(last - first)};
+}
+
+// The middle bytes share one mask, so they are set once and moved onto
+// themselves with one string move: each byte is read (loading the latches)
+// and written back through the bit mask.
+void span_write(const Span& span, uint8_t pattern) {
+    const VideoPtr first = span.at;
+    if (span.n == 0) {
+        set_bit_mask(span.left_mask & span.right_mask & pattern);
+        latch_write(first);
+        return;
+    }
+    set_bit_mask(span.left_mask & pattern);
+    latch_write(first);
+    const uint16_t middle = static_cast<uint16_t>(first.offset + 1);
+    if (span.n > 1) {
+        set_bit_mask(pattern);
+        dos::rep_movsb(first.segment, middle, first.segment, middle, span.n - 1u);
+    }
+    set_bit_mask(span.right_mask & pattern);
+    latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
+}
+
+// Rows take FillPattern rows from pattern_row on, cycling through the eight;
+// pixel x of a row takes bit 7 - (x mod 8), so the pattern is tied to the
+// screen, not to the rectangle.
+void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+    if (clip_rect(x0, y0, x1, y1)) return;
+    Span span = span_setup(x0, y0, x1);
+    gc_write(GC_SET_RESET, GraphState.fill_colour);
+    select_bit_mask();
+    const uint16_t step = GraphState.bytes_per_line;
+    unsigned row = GraphState.pattern_row;
+    for (int32_t rows = int32_t{y1} - y0 + 1; rows > 0; --rows) {
+        span_write(span, GraphState.fill_pattern[row & 7]);
+        row = (row + 1) & 7;
+        step_down(span.at, step);
+    }
+}
+
+// Read mode 1 with colour compare = border_colour turns each byte read into
+// 8 answers "this pixel is the border colour"; empty bytes are skipped with
+// one string compare. Leaves colour compare 00h, mode 00h, don't care 0Fh.
+int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
+    const int32_t row_end = int32_t{GraphState.bytes_per_line} * 8;  // pixels in a row
+    int32_t found = row_end;
+    // A scan from left of the row starts at its first pixel; from beyond its
+    // end, or in a row that is not in video memory, it finds nothing.
+    const int16_t from = x < 0 ? 0 : x;
+    if (from < row_end && y >= 0 && y <= GraphState.virtual_max_y) {
+        const PixelAddress a = GraphState.driver.pixel_address(from, y);
+        gc_write(GC_COLOUR_COMPARE, static_cast<uint8_t>(border_colour));
+        gc_write(GC_MODE, MODE_READ_1);
+        gc_write(GC_DONT_CARE, ALL_PLANES);
+        uint16_t byte = static_cast<uint16_t>(from >> 3);
+        uint8_t bits = dos::peekb(a.segment, a.offset) & static_cast<uint8_t>(0xFF >> a.bit);
+        if (bits == 0) {
+            const uint32_t rest = GraphState.bytes_per_line - byte - 1u;
+            const uint16_t next = static_cast<uint16_t>(a.offset + 1);
+            const uint32_t skipped = dos::scan_while_equal(a.segment, next, 0x00, rest);
+            if (skipped < rest) {
+                byte = static_cast<uint16_t>(byte + 1 + skipped);
+                bits = dos::peekb(a.segment, static_cast<uint16_t>(next + skipped));
+            }
+        }
+        if (bits != 0) found = int32_t{byte} * 8 + std::countl_zero(bits);
+        gc_write(GC_COLOUR_COMPARE, 0x00);
+        gc_write(GC_MODE, MODE_WRITE_0);
+        gc_write(GC_DONT_CARE, ALL_PLANES);
+    }
+    if (found > GraphState.clip_x1) return GraphState.clip_x1;
+    return static_cast<int16_t>(found);
+}
+
+}  // namespace planar

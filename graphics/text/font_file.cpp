@@ -1,0 +1,36 @@
+#include "graphics/text/font_file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string program_folder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) return {};
+    *slash = '\0';
+    return path;
+}
+
+}  // namespace
+
+FILE* open_font_file(const char* name) {
+    if (FILE* f = std::fopen(name, "rb")) return f;
+    if (name[0] == '\0' || std::strchr(name, '/') != nullptr) return nullptr;
+    const std::string beside = program_folder();
+    if (!beside.empty()) {
+        if (FILE* f = std::fopen((beside + "/" + name).c_str(), "rb")) return f;
+    }
+#ifdef STROKEFONT_DATADIR
+    if (FILE* f = std::fopen((std::string(STROKEFONT_DATADIR) + "/" + name).c_str(), "rb")) {
+        return f;
+    }
+#endif
+    return nullptr;
+}

@@ -1,0 +1,116 @@
+// Stroke text: glyphs of the stroke font at the start of font_buffer, sized
+// and turned by glyph_matrix about the grid centre (3.5, 3.5), placed in
+// world coordinates and drawn with the draw_line slot in stroke_colour.
+//
+// The font's words stay as the FNT file stores them: point A is
+// (bits 0-3, bits 4-7), point B (bits 8-11, bits 12-15), y growing upward.
+
+#include "graphics/core/graphics.h"
+
+namespace {
+constexpr uint16_t STROKE_END = 0xFFFF;
+constexpr uint16_t GLYPH_SLOTS = 24;
+constexpr uint16_t GLYPH_BYTES = 2 * GLYPH_SLOTS;
+constexpr uint16_t STROKE_GLYPHS = STROKE_FONT_BYTES / GLYPH_BYTES;  // 128
+constexpr float GRID_CENTRE = 3.5f;                                  // of the 8 x 8 design grid
+constexpr float DESIGN_PITCH = 8.0f;                                 // world units per character
+
+// Truncates toward zero and keeps the low 16 bits (0 for values no 64-bit
+// integer holds, NaN included).
+int16_t to_pixel(double v) {
+    if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(v)));
+}
+
+void advance_stroke_position() {
+    switch (text_direction) {
+        case 0:
+            stroke_x = static_cast<float>(static_cast<double>(stroke_x) - stroke_advance_x);
+            break;
+        case 2:
+            stroke_y = static_cast<float>(static_cast<double>(stroke_y) + stroke_advance_y);
+            break;
+        case 3:
+            stroke_y = static_cast<float>(static_cast<double>(stroke_y) - stroke_advance_y);
+            break;
+        default:
+            stroke_x = static_cast<float>(static_cast<double>(stroke_x) + stroke_advance_x);
+            break;
+    }
+}
+}  // namespace
+
+// The glyph is turned by stroke_angle and then scaled by (w, h), both about
+// the grid centre; characters follow each other every 8 w (or 8 h) units.
+void set_stroke_size(float width, float height) {
+    Matrix3 scaling;
+    matrix_scaling(width, height, GRID_CENTRE, GRID_CENTRE, &scaling);
+    matrix_rotation(stroke_angle, GRID_CENTRE, GRID_CENTRE, &glyph_matrix);
+    matrix_multiply(&scaling, &glyph_matrix);
+    stroke_advance_x = width * DESIGN_PITCH;
+    stroke_advance_y = height * DESIGN_PITCH;
+}
+
+// Sets the angle of the text: the glyphs, sized as before, are turned from
+// stroke_angle to the new angle about the grid centre, and the characters'
+// origins turn about the current text position. From angle 0 this is one
+// rotation by `degrees`; a second call sets the angle anew instead of adding
+// to the glyphs' turn, so glyphs and their positions always agree.
+void set_stroke_angle(float degrees) {
+    Matrix3 turn;
+    const auto delta = static_cast<float>(static_cast<double>(degrees) - stroke_angle);
+    matrix_rotation(delta, GRID_CENTRE, GRID_CENTRE, &turn);
+    matrix_multiply(&turn, &glyph_matrix);
+    matrix_rotation(degrees, stroke_x, stroke_y, &position_matrix);
+    stroke_angle = degrees;
+}
+
+void set_stroke_position(float x, float y) {
+    stroke_x = x;
+    stroke_y = y;
+    matrix_rotation(stroke_angle, x, y, &position_matrix);
+}
+
+// Draws the string in stroke_colour, leaving GraphState.colour as it was,
+// and leaves the text position after the last character. Bytes 128..255 have
+// no glyph in the 128-glyph font: they draw nothing but take their place.
+void put_stroke_text(const char* s) {
+    const uint8_t saved_colour = GraphState.colour;
+    GraphState.colour = stroke_colour;
+    for (; *s != '\0'; ++s) {
+        char_x = stroke_x;
+        char_y = stroke_y;
+        if (stroke_angle != 0.0f) transform_points(1, &char_x, &char_y, &position_matrix);
+        draw_stroke_glyph(static_cast<uint8_t>(*s));
+        advance_stroke_position();
+    }
+    GraphState.colour = saved_colour;
+}
+
+// Draws glyph `code` with its grid origin at (char_x, char_y): every stroke
+// up to the first STROKE_END (at most 24), each from B to A. A code outside
+// the font draws nothing.
+void draw_stroke_glyph(uint8_t code) {
+    if (code >= STROKE_GLYPHS) return;
+    void (*const draw_line)(int16_t, int16_t, int16_t, int16_t) = GraphState.driver.draw_line;
+    if (draw_line == nullptr) return;
+    const dos::FarPtr font = font_buffer();
+    const WorldWindow& w = GraphState.world;
+    const auto glyph = static_cast<uint16_t>(font.offset + code * GLYPH_BYTES);
+    for (uint16_t slot = 0; slot < GLYPH_SLOTS; ++slot) {
+        const uint16_t word = dos::peekw(font.segment, static_cast<uint16_t>(glyph + 2 * slot));
+        if (word == STROKE_END) break;
+        float xs[2] = {static_cast<float>((word >> 8) & 0xF), static_cast<float>(word & 0xF)};
+        float ys[2] = {static_cast<float>(word >> 12), static_cast<float>((word >> 4) & 0xF)};
+        transform_points(2, xs, ys, &glyph_matrix);
+        int16_t sx[2];
+        int16_t sy[2];
+        for (int i = 0; i < 2; ++i) {
+            sx[i] = to_pixel(((static_cast<double>(xs[i]) - w.world_x0) + char_x) * w.scale_x +
+                             w.origin_x);
+            sy[i] = to_pixel(((static_cast<double>(ys[i]) - w.world_y0) + char_y) * w.scale_y +
+                             w.origin_y);
+        }
+        draw_line(sx[0], sy[0], sx[1], sy[1]);
+    }
+}

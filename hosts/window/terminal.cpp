@@ -1,0 +1,273 @@
+// The terminal console: raw keys in, restored on every way out.
+#include "hosts/window/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace window {
+
+namespace {
+
+constexpr uint8_t ESC = 27;
+// An escape sequence arrives in one burst; an ESC with nothing after it for
+// this long is the Escape key.
+constexpr uint64_t LONE_ESCAPE_NS = 30'000'000;
+
+uint64_t steady_ns() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// --- Terminal restoration, shared with the signal handlers ---
+// Only async-signal-safe calls happen in the handlers: tcsetattr, signal, raise.
+
+volatile sig_atomic_t g_raw_active = 0;
+int g_fd = -1;
+termios g_saved{};
+termios g_raw{};
+
+constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous[NSIG];
+bool g_handlers_installed = false;
+
+void restore_now() {
+    if (g_raw_active) {
+        tcsetattr(g_fd, TCSANOW, &g_saved);
+        g_raw_active = 0;
+    }
+}
+
+void on_fatal_signal(int sig) {
+    restore_now();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered with the default action once this handler returns
+}
+
+volatile sig_atomic_t g_stopped_raw = 0;  // stopped (Ctrl-Z) while raw: re-enter on SIGCONT
+
+void on_stop_signal(int sig) {
+    if (g_raw_active) {
+        restore_now();
+        g_stopped_raw = 1;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);  // stops once this handler returns
+}
+
+void on_continue(int) {
+    if (g_stopped_raw) {
+        tcsetattr(g_fd, TCSANOW, &g_raw);
+        g_raw_active = 1;
+        g_stopped_raw = 0;
+    }
+    signal(SIGTSTP, on_stop_signal);
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction previous {};
+    sigaction(sig, nullptr, &previous);
+    g_previous[sig] = previous;
+    if (previous.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup: leave it ignored
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal);
+    install(SIGTSTP, on_stop_signal);
+    install(SIGCONT, on_continue);
+    g_handlers_installed = true;
+}
+
+void remove_handlers() {
+    if (!g_handlers_installed) return;
+    for (int sig : FATAL_SIGNALS) sigaction(sig, &g_previous[sig], nullptr);
+    sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
+    sigaction(SIGCONT, &g_previous[SIGCONT], nullptr);
+    g_handlers_installed = false;
+}
+
+void restore_at_exit() { restore_now(); }
+
+}  // namespace
+
+// --- Decoders ---
+
+void TerminalKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
+    switch (state_) {
+        case State::ground:
+            if (byte == ESC) {
+                state_ = State::escape;
+            } else if (byte == 127) {
+                out.push_back({false, 8});  // the Backspace key sends DEL
+            } else if (byte == '\n') {
+                out.push_back({false, 13});  // Enter, after the terminal's CR-to-NL
+            } else {
+                out.push_back({false, byte});
+            }
+            return;
+        case State::escape:
+            if (byte == '[') {
+                state_ = State::csi;
+                params_[0] = params_[1] = 0;
+                param_count_ = 0;
+            } else if (byte == 'O') {
+                state_ = State::ss3;
+            } else {
+                // ESC then another key (Alt+key on most terminals): both keys.
+                state_ = State::ground;
+                out.push_back({false, ESC});
+                feed(byte, out);
+            }
+            return;
+        case State::csi:
+            if (byte >= '0' && byte <= '9') {
+                if (param_count_ == 0) param_count_ = 1;
+                int& p = params_[param_count_ - 1];
+                if (p < 1000) p = p * 10 + (byte - '0');
+            } else if (byte == ';') {
+                if (param_count_ == 0) param_count_ = 1;
+                if (param_count_ < 2) ++param_count_;
+            } else if (byte >= 0x40 && byte <= 0x7E) {
+                state_ = State::ground;
+                finish_csi(byte, out);
+            } else if (byte < 0x20 || byte > 0x3F) {
+                state_ = State::ground;  // not a sequence after all: drop it
+            }
+            return;
+        case State::ss3: {
+            state_ = State::ground;
+            static constexpr struct {
+                uint8_t final_byte, scan;
+            } SS3[] = {{'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}, {'A', 0x48},
+                       {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47}, {'F', 0x4F}};
+            for (const auto& k : SS3) {
+                if (k.final_byte == byte) out.push_back({true, k.scan});
+            }
+            return;
+        }
+    }
+}
+
+void TerminalKeyDecoder::finish_csi(uint8_t final_byte, std::vector<DosKey>& out) {
+    static constexpr struct {
+        uint8_t final_byte, scan;
+    } LETTERS[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B},
+                   {'H', 0x47}, {'F', 0x4F}, {'Z', 0x0F}};  // Z: Shift+Tab
+    for (const auto& k : LETTERS) {
+        if (k.final_byte == final_byte) {
+            out.push_back({true, k.scan});
+            return;
+        }
+    }
+    if (final_byte != '~') return;
+    // ESC [ n ~ : editing keys and F1-F10 (vt220 numbering, gaps at 16 and 22).
+    static constexpr struct {
+        int number;
+        uint8_t scan;
+    } TILDE[] = {{1, 0x47},  {2, 0x52},  {3, 0x53},  {4, 0x4F},  {5, 0x49},  {6, 0x51},
+                 {7, 0x47},  {8, 0x4F},  {11, 0x3B}, {12, 0x3C}, {13, 0x3D}, {14, 0x3E},
+                 {15, 0x3F}, {17, 0x40}, {18, 0x41}, {19, 0x42}, {20, 0x43}, {21, 0x44}};
+    for (const auto& k : TILDE) {
+        if (k.number == params_[0]) out.push_back({true, k.scan});
+    }
+}
+
+void TerminalKeyDecoder::flush(std::vector<DosKey>& out) {
+    if (state_ == State::escape) out.push_back({false, ESC});
+    state_ = State::ground;
+}
+
+void PipeKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
+    const bool lf_after_cr = after_cr_ && byte == '\n';
+    after_cr_ = byte == '\r';
+    if (lf_after_cr) return;
+    out.push_back({false, byte == '\n' ? uint8_t{13} : byte});
+}
+
+// --- Terminal ---
+
+Terminal::Terminal(int fd) : fd_(fd) {
+    termios t{};
+    tty_ = isatty(fd) && tcgetattr(fd, &t) == 0;
+}
+
+Terminal::~Terminal() {
+    if (raw_) {
+        restore_now();
+        remove_handlers();
+    }
+}
+
+void Terminal::enter_raw() {
+    if (raw_ || !tty_ || g_raw_active) return;
+    if (tcgetattr(fd_, &g_saved) != 0) {
+        tty_ = false;
+        return;
+    }
+    g_fd = fd_;
+    g_raw = g_saved;
+    g_raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C ends the program
+    g_raw.c_cc[VMIN] = 1;
+    g_raw.c_cc[VTIME] = 0;
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+        std::atexit(restore_at_exit);  // programs may end with exit()
+        at_exit_registered = true;
+    }
+    install_handlers();
+    if (tcsetattr(fd_, TCSANOW, &g_raw) == 0) g_raw_active = 1;
+    raw_ = true;
+}
+
+Terminal::Read Terminal::read_keys(std::vector<DosKey>& out) {
+    if (ended_) return Read::ended;
+    enter_raw();
+    const size_t before = out.size();
+    uint8_t buffer[256];
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {  // end of the pipe or file, or a terminal that hung up
+            if (tty_) tty_keys_.flush(out);
+            ended_ = true;
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (tty_) {
+                tty_keys_.feed(buffer[i], out);
+            } else {
+                pipe_keys_.feed(buffer[i], out);
+            }
+        }
+        escape_since_ns_ = steady_ns();
+        if (static_cast<size_t>(n) < sizeof buffer) break;
+    }
+    if (tty_keys_.pending() && steady_ns() - escape_since_ns_ >= LONE_ESCAPE_NS) {
+        tty_keys_.flush(out);
+    }
+    if (out.size() > before) return Read::keys;
+    return ended_ ? Read::ended : Read::nothing;
+}
+
+bool Terminal::wait(int timeout_ms) {
+    if (ended_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, timeout_ms) > 0;
+}
+
+}  // namespace window

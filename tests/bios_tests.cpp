@@ -1,0 +1,492 @@
+// The video BIOS: mode sets (geometry, registers, BIOS data cells), palette
+// and DAC services, the graphics character set and the teletype.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "hosts/headless/headless.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+
+namespace {
+
+using pc::Registers;
+using pc::Rgb;
+
+struct Pc {
+    headless::HeadlessPC pc;
+    pc::Machine& m() { return pc.machine(); }
+    pc::Vga& vga() { return pc.machine().vga(); }
+    uint8_t* ram() { return pc.machine().memory(); }
+    uint8_t bda8(uint16_t off) { return ram()[0x400 + off]; }
+    uint16_t bda16(uint16_t off) { return static_cast<uint16_t>(bda8(off) | bda8(off + 1) << 8); }
+    Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0,
+                    uint16_t bp = 0) {
+        Registers r;
+        r.ax = ax;
+        r.bx = bx;
+        r.cx = cx;
+        r.dx = dx;
+        r.es = es;
+        r.bp = bp;
+        m().interrupt(0x10, r);
+        return r;
+    }
+};
+
+bool same(Rgb a, Rgb b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// --- The mode table's derived figures ---
+
+struct Geometry {
+    uint8_t mode;
+    uint16_t frame_hz;
+    uint32_t line_bytes;
+    uint8_t crtc_offset;
+    uint16_t page_size;
+    uint8_t gc_misc;  // graphics controller 06h after the set
+};
+
+constexpr Geometry GEOMETRY[] = {
+    {0x03, 70, 160, 40, 0x1000, 0x0E}, {0x10, 70, 80, 40, 0x8000, 0x05},
+    {0x12, 60, 80, 40, 0xA000, 0x05},  {0x13, 70, 320, 40, 0xFA00, 0x05},
+    {0x5B, 60, 100, 50, 0xFFFF, 0x05}, {0x5C, 70, 640, 80, 0xFFFF, 0x05},
+    {0x5D, 60, 640, 80, 0xFFFF, 0x05}, {0x5F, 60, 128, 64, 0xFFFF, 0x01},
+};
+
+TEST(mode_table, derived_figures_of_every_mode) {
+    ASSERT_EQ(std::size(GEOMETRY), pc::bios::MODES.size());
+    for (const Geometry& g : GEOMETRY) {
+        const pc::bios::ModeInfo* m = pc::bios::find_mode(g.mode);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->frame_hz(), g.frame_hz) << int(g.mode);
+        EXPECT_EQ(m->line_bytes(), g.line_bytes) << int(g.mode);
+        EXPECT_EQ(m->crtc_offset(), g.crtc_offset) << int(g.mode);
+        EXPECT_EQ(m->page_size(), g.page_size) << int(g.mode);
+        // A character row of the screen fits the mode's lines.
+        if (m->graphics()) {
+            EXPECT_LE(m->rows * m->char_height, m->height) << int(g.mode);
+        }
+    }
+    EXPECT_EQ(pc::bios::find_mode(0x92), pc::bios::find_mode(0x12));  // bit 7 is not the mode
+    EXPECT_EQ(pc::bios::find_mode(0x11), nullptr);
+}
+
+// --- Mode set ---
+
+class mode_set : public testing::TestWithParam<Geometry> {};
+
+TEST_P(mode_set, programs_registers_and_bios_cells) {
+    const Geometry& g = GetParam();
+    const pc::bios::ModeInfo& info = *pc::bios::find_mode(g.mode);
+    Pc p;
+    p.video(0x0012);  // from some other mode, with state to undo
+    p.m().out16(0x3D4, 0x340C);
+    p.m().out16(0x3CE, 0x0F01);
+    p.m().out16(0x3CE, 0x1803);
+    p.m().out16(0x3CE, 0x1208);
+    p.m().out16(0x3C4, 0x0302);
+    p.m().out16(0x3C4, 0x0B);
+    p.m().in8(0x3C5);            // new register set
+    p.m().out16(0x3C4, 0x030E);  // bank 1
+
+    const Registers r = p.video(g.mode);
+    EXPECT_EQ(r.ax, g.mode);  // AH 00h, AL as it came
+    EXPECT_EQ(p.m().video_mode(), g.mode);
+    const pc::DisplayFormat& d = p.vga().display();
+    EXPECT_EQ(d.format, info.format);
+    EXPECT_EQ(d.width, info.width);
+    EXPECT_EQ(d.height, info.height);
+    EXPECT_EQ(d.frame_hz, g.frame_hz);
+
+    const bool graphics = info.graphics();
+    const bool chain4 = info.format == pc::PixelFormat::chain4_256;
+    EXPECT_EQ(p.vga().crtc(0x13), g.crtc_offset);
+    EXPECT_EQ(p.vga().crtc(0x0C), 0);
+    EXPECT_EQ(p.vga().crtc(0x0D), 0);
+    EXPECT_EQ(p.vga().crtc(0x18), 0xFF);
+    EXPECT_TRUE(p.vga().crtc(0x07) & 0x10);
+    EXPECT_TRUE(p.vga().crtc(0x09) & 0x40);
+    EXPECT_EQ(p.vga().crtc(0x08), 0);
+    EXPECT_EQ(p.vga().seq(0x02), graphics ? 0x0F : 0x03);
+    EXPECT_EQ((p.vga().seq(0x04) & 0x08) != 0, chain4);
+    EXPECT_EQ(p.vga().seq(0x01) & 0x20, 0);  // display on
+    EXPECT_EQ(p.vga().gc(0x01), 0);
+    EXPECT_EQ(p.vga().gc(0x03), 0);
+    EXPECT_EQ(p.vga().gc(0x05) & 0x0B, 0);  // write mode 0, read mode 0
+    EXPECT_EQ(p.vga().gc(0x06), g.gc_misc);
+    EXPECT_EQ(p.vga().gc(0x08), 0xFF);
+    EXPECT_EQ(p.vga().bank(), 0);
+    EXPECT_FALSE(p.vga().new_seq_set());
+    EXPECT_TRUE(p.vga().palette_enabled());
+    if (graphics) {
+        EXPECT_EQ(p.vga().attr(0x10), chain4 ? 0x41 : 0x01);
+        EXPECT_EQ(p.vga().attr(0x12), 0x0F);
+        EXPECT_EQ(p.vga().attr(0x13), 0x00);
+        EXPECT_EQ(p.vga().attr(0x14), 0x00);
+        EXPECT_EQ(p.vga().attr(0x06), chain4 ? 0x06 : 0x14);
+    }
+
+    EXPECT_EQ(p.bda8(0x49), g.mode);
+    EXPECT_EQ(p.bda16(0x4A), info.columns);
+    EXPECT_EQ(p.bda16(0x4C), g.page_size);
+    EXPECT_EQ(p.bda16(0x50), 0);  // cursor home
+    EXPECT_EQ(p.bda16(0x63), 0x3D4);
+    EXPECT_EQ(p.bda8(0x84), info.rows - 1);
+    EXPECT_EQ(p.bda16(0x85), info.char_height);
+    const Registers q = p.video(0x0F00);
+    EXPECT_EQ(q.ax, pc::word(info.columns, g.mode));
+    EXPECT_EQ(pc::hi(q.bx), 0);
+    ASSERT_FALSE(p.pc.host().modes_set().empty());
+    EXPECT_EQ(p.pc.host().modes_set().back(), g.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(bios, mode_set, testing::ValuesIn(GEOMETRY),
+                         [](const testing::TestParamInfo<Geometry>& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "mode_%02Xh", info.param.mode);
+                             return std::string(name);
+                         });
+
+TEST(mode_set, mode_12h_answers_0012h_and_clears_memory_unless_bit_7) {
+    Pc p;
+    EXPECT_EQ(p.video(0x0012).ax, 0x0012);
+    p.vga().set_plane_byte(2, 0x1234, 0x77);
+    EXPECT_EQ(p.video(0x0092).ax, 0x0092);  // keep memory
+    EXPECT_EQ(p.vga().plane_byte(2, 0x1234), 0x77);
+    EXPECT_EQ(p.video(0x0F00).ax & 0xFF, 0x12);
+    EXPECT_EQ(p.bda8(0x87) & 0x80, 0x80);  // the BIOS remembers the kept memory
+    EXPECT_EQ(p.video(0x0012).ax, 0x0012);
+    EXPECT_EQ(p.vga().plane_byte(2, 0x1234), 0x00);
+}
+
+// A snapshot of everything a failed mode set must leave alone.
+struct Snapshot {
+    std::vector<uint8_t> regs;
+    std::vector<uint8_t> low_memory;
+    explicit Snapshot(Pc& p) {
+        for (int i = 0; i < 0x20; ++i) {
+            regs.push_back(p.vga().seq(static_cast<uint8_t>(i)));
+            regs.push_back(p.vga().gc(static_cast<uint8_t>(i)));
+            regs.push_back(p.vga().crtc(static_cast<uint8_t>(i)));
+        }
+        for (int i = 0; i <= 0x14; ++i)
+            regs.push_back(p.vga().attr(static_cast<uint8_t>(i)));
+        for (int i = 0; i < 256; ++i) {
+            const Rgb c = p.vga().dac(static_cast<uint8_t>(i));
+            regs.insert(regs.end(), {c.r, c.g, c.b});
+        }
+        regs.push_back(p.vga().plane_byte(1, 0x100));
+        low_memory.assign(p.ram(), p.ram() + 0x600);
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+TEST(mode_set, unknown_mode_answers_82h_and_changes_nothing) {
+    Pc p;
+    p.video(0x0012);
+    p.vga().set_plane_byte(1, 0x100, 0x42);
+    const Snapshot before(p);
+    for (const uint16_t mode : {0x00, 0x07, 0x11, 0x5A, 0x5E, 0x7F, 0xFF}) {
+        EXPECT_EQ(p.video(mode).ax, 0x8200 | mode) << mode;
+    }
+    EXPECT_TRUE(Snapshot(p) == before);
+    EXPECT_EQ(p.m().video_mode(), 0x12);
+}
+
+// A host without a display for a mode: the set fails as an unknown mode would.
+class NoDisplay : public pc::Host {
+  public:
+    bool open_display(pc::Machine&, uint8_t mode) override { return mode != 0x5F; }
+    void mode_changed(pc::Machine&, uint8_t mode) override { changes.push_back(mode); }
+    std::vector<uint8_t> changes;
+};
+
+TEST(mode_set, a_mode_the_host_cannot_show_fails_with_82h) {
+    pc::VirtualClock clock;
+    NoDisplay host;
+    pc::Machine m(clock, &host);
+    Registers r;
+    r.ax = 0x005F;
+    m.interrupt(0x10, r);
+    EXPECT_EQ(r.ax, 0x825F);
+    EXPECT_EQ(m.video_mode(), 0x03);
+    EXPECT_TRUE(host.changes.empty());
+    r.ax = 0x0012;
+    m.interrupt(0x10, r);
+    EXPECT_EQ(r.ax, 0x0012);
+    EXPECT_EQ(host.changes, std::vector<uint8_t>{0x12});
+}
+
+// --- Default colours ---
+
+TEST(default_colours, sixteen_colour_modes_get_the_ega_layout) {
+    Pc p;
+    p.video(0x0010);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p.vga().attr(i), pc::bios::EGA_PALETTE[i]);
+    EXPECT_TRUE(same(p.vga().dac(0x00), Rgb{0, 0, 0}));
+    EXPECT_TRUE(same(p.vga().dac(0x01), Rgb{0, 0, 0x2A}));
+    EXPECT_TRUE(same(p.vga().dac(0x14), Rgb{0x2A, 0x15, 0x00}));  // brown
+    EXPECT_TRUE(same(p.vga().dac(0x38), Rgb{0x15, 0x15, 0x15}));
+    EXPECT_TRUE(same(p.vga().dac(0x3F), Rgb{0x3F, 0x3F, 0x3F}));
+    EXPECT_TRUE(same(p.vga().dac(0x40), Rgb{0, 0, 0}));
+}
+
+TEST(default_colours, the_256_colour_dac) {
+    Pc p;
+    p.video(0x0013);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p.vga().attr(i), i);
+    struct Entry {
+        int index;
+        Rgb rgb;
+    };
+    const Entry entries[] = {
+        {6, {0x2A, 0x15, 0x00}},   {15, {0x3F, 0x3F, 0x3F}},  {16, {0, 0, 0}},
+        {23, {0x18, 0x18, 0x18}},  {31, {0x3F, 0x3F, 0x3F}},  {32, {0x00, 0x00, 0x3F}},
+        {33, {0x10, 0x00, 0x3F}},  {36, {0x3F, 0x00, 0x3F}},  {38, {0x3F, 0x00, 0x1F}},
+        {40, {0x3F, 0x00, 0x00}},  {44, {0x3F, 0x3F, 0x00}},  {46, {0x1F, 0x3F, 0x00}},
+        {48, {0x00, 0x3F, 0x00}},  {52, {0x00, 0x3F, 0x3F}},  {55, {0x00, 0x10, 0x3F}},
+        {56, {0x1F, 0x1F, 0x3F}},  {80, {0x2D, 0x2D, 0x3F}},  {104, {0x00, 0x00, 0x1C}},
+        {128, {0x0E, 0x0E, 0x1C}}, {152, {0x14, 0x14, 0x1C}}, {176, {0x00, 0x00, 0x10}},
+        {200, {0x08, 0x08, 0x10}}, {224, {0x0B, 0x0B, 0x10}}, {247, {0x0B, 0x0C, 0x10}},
+        {248, {0, 0, 0}},          {255, {0, 0, 0}},
+    };
+    for (const Entry& e : entries) {
+        const Rgb c = p.vga().dac(static_cast<uint8_t>(e.index));
+        EXPECT_TRUE(same(c, e.rgb))
+            << "DAC " << e.index << ": " << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+}
+
+TEST(default_colours, palette_loading_off_keeps_the_dac) {
+    Pc p;
+    p.video(0x0012);
+    p.video(0x1010, 0x0001, 0x0102, 0x0300);  // DAC 1 = 3, 1, 2
+    EXPECT_EQ(p.video(0x1201, 0x0031).ax & 0xFF, 0x12);
+    p.video(0x0013);
+    EXPECT_TRUE(same(p.vga().dac(1), Rgb{3, 1, 2}));
+    EXPECT_EQ(p.video(0x1200, 0x0031).ax & 0xFF, 0x12);
+    p.video(0x0013);
+    EXPECT_TRUE(same(p.vga().dac(1), Rgb{0, 0, 0x2A}));
+}
+
+// --- Palette and DAC services ---
+
+TEST(palette_services, single_registers_and_blocks_round_trip) {
+    Pc p;
+    p.video(0x0012);
+    p.video(0x1000, 0x2A05);
+    EXPECT_EQ(p.vga().attr(5), 0x2A);
+    EXPECT_EQ(pc::hi(p.video(0x1007, 0x0005).bx), 0x2A);
+    EXPECT_TRUE(p.vga().palette_enabled());
+
+    uint8_t regs[17];
+    for (int i = 0; i < 17; ++i)
+        regs[i] = static_cast<uint8_t>(0x3F - i);
+    dos::copy_to_far(0x2000, 0x0010, regs, 17);
+    p.video(0x1002, 0, 0, 0x0010, 0x2000);
+    EXPECT_EQ(p.vga().attr(0), 0x3F);
+    EXPECT_EQ(p.vga().attr(15), 0x30);
+    EXPECT_EQ(p.vga().attr(0x11), 0x2F);
+    p.video(0x1009, 0, 0, 0x0100, 0x2000);
+    EXPECT_EQ(std::memcmp(p.ram() + 0x20100, regs, 17), 0);
+
+    p.video(0x1010, 0x00C8, 0x2A15, 0x3F00);  // DAC C8h = 3F, 2A, 15
+    EXPECT_TRUE(same(p.vga().dac(0xC8), Rgb{0x3F, 0x2A, 0x15}));
+    const Registers c = p.video(0x1015, 0x00C8);
+    EXPECT_EQ(pc::hi(c.dx), 0x3F);
+    EXPECT_EQ(c.cx, 0x2A15);
+
+    uint8_t block[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    dos::copy_to_far(0x2000, 0x0200, block, 9);
+    p.video(0x1012, 0x00FE, 3, 0x0200, 0x2000);  // FEh, FFh, then wraps to 00h
+    EXPECT_TRUE(same(p.vga().dac(0xFE), Rgb{1, 2, 3}));
+    EXPECT_TRUE(same(p.vga().dac(0xFF), Rgb{4, 5, 6}));
+    EXPECT_TRUE(same(p.vga().dac(0x00), Rgb{7, 8, 9}));
+    p.video(0x1017, 0x00FE, 3, 0x0300, 0x2000);
+    EXPECT_EQ(std::memcmp(p.ram() + 0x20300, block, 9), 0);
+}
+
+TEST(palette_services, colour_page_sum_to_grey_and_refresh) {
+    Pc p;
+    p.video(0x0013);
+    p.video(0x1013, 0x0201);  // 4 pages of 64: page 2 in colour select bits 2-3
+    EXPECT_EQ(p.vga().attr(0x14), 0x08);
+    p.video(0x1013, 0x0100);  // 16 pages of 16
+    EXPECT_TRUE(p.vga().attr(0x10) & 0x80);
+    p.video(0x1013, 0x0901);
+    EXPECT_EQ(p.vga().attr(0x14), 0x09);
+
+    p.video(0x1010, 0x0010, 0x0000, 0x3F00);  // pure red
+    p.video(0x1010, 0x0011, 0x3F00, 0x0000);  // pure green
+    p.video(0x101B, 0x0010, 2);
+    EXPECT_TRUE(same(p.vga().dac(0x10), Rgb{19, 19, 19}));  // 30 % of 63
+    EXPECT_TRUE(same(p.vga().dac(0x11), Rgb{37, 37, 37}));  // 59 % of 63
+
+    EXPECT_EQ(p.video(0x1201, 0x0036).ax & 0xFF, 0x12);
+    EXPECT_TRUE(p.vga().seq(0x01) & 0x20);
+    EXPECT_EQ(p.video(0x1200, 0x0036).ax & 0xFF, 0x12);
+    EXPECT_FALSE(p.vga().seq(0x01) & 0x20);
+}
+
+TEST(palette_services, buffers_stay_inside_their_segment_and_the_1mb) {
+    Pc p;
+    p.video(0x0013);
+    std::vector<uint8_t> before(p.ram(), p.ram() + pc::MEMORY_SIZE);
+    // A read of 65,535 DAC triples into 9000:0000 wraps inside that segment.
+    p.video(0x1017, 0x0000, 0xFFFF, 0x0000, 0x9000);
+    for (uint32_t a = 0; a < pc::MEMORY_SIZE; ++a) {
+        if (a >= 0x90000 && a < 0xA0000) continue;
+        ASSERT_EQ(p.ram()[a], before[a]) << std::hex << a;
+    }
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_EQ(p.vga().plane_byte(plane, 0), 0);
+    // FFFF:FFF0 onwards wraps at 1 MB to the bottom of memory, as the 8086 does.
+    p.video(0x1009, 0, 0, 0xFFF8, 0xFFFF);
+    // FFFF:FFF8 is linear 10FFE8h: 0FFE8h once wrapped.
+    EXPECT_EQ(p.ram()[0x0FFE8 + 1], 0x01);  // palette register 1
+    EXPECT_EQ(p.ram()[0x0FFE8 + 6], 0x06);  // palette register 6 (mode 13h: identity)
+}
+
+// --- Graphics character set and teletype ---
+
+// A font whose glyph c is c in every line, except 'A': a frame.
+std::vector<uint8_t> test_font(int height) {
+    std::vector<uint8_t> font(256 * static_cast<size_t>(height));
+    for (int c = 0; c < 256; ++c) {
+        for (int line = 0; line < height; ++line)
+            font[c * height + line] = static_cast<uint8_t>(c);
+    }
+    for (int line = 0; line < height; ++line) {
+        font['A' * height + line] = (line == 0 || line == height - 1) ? 0xFF : 0x81;
+    }
+    return font;
+}
+
+// Installs the test font, keeping the mode's rows (BL 00h: rows in DL).
+void install_font(Pc& p, int height) {
+    const std::vector<uint8_t> font = test_font(height);
+    dos::copy_to_far(0x3000, 0x0000, font.data(), font.size());
+    p.video(0x1121, 0x0000, static_cast<uint16_t>(height), p.bda8(0x84) + 1u, 0x3000, 0x0000);
+}
+
+TEST(font_service, user_graphics_characters_set_vector_43h_and_the_height) {
+    Pc p;
+    p.video(0x0012);
+    p.video(0x1121, 0x0002, 14, 0, 0x1234, 0x5678);
+    EXPECT_EQ(dos::peekw(0, 0x10C), 0x5678);
+    EXPECT_EQ(dos::peekw(0, 0x10E), 0x1234);
+    EXPECT_EQ(p.bda16(0x85), 14);
+    EXPECT_EQ(p.bda8(0x84), 24);
+    p.video(0x1121, 0x0003, 8, 0, 0x1234, 0x5678);
+    EXPECT_EQ(p.bda8(0x84), 42);
+    p.video(0x1121, 0x0000, 16, 30, 0x1234, 0x5678);  // DL rows
+    EXPECT_EQ(p.bda8(0x84), 29);
+}
+
+TEST(teletype, draws_a_glyph_in_mode_12h_and_xors_it_away) {
+    Pc p;
+    p.video(0x0012);
+    install_font(p, 16);
+    p.video(0x0200, 0x0000, 0, 0x0203);  // row 2, column 3
+    p.video(0x0E41, 0x000E);             // 'A' in yellow (planes 1, 2, 3)
+    for (int line = 0; line < 16; ++line) {
+        const uint32_t at = (2 * 16 + line) * 80 + 3;
+        const uint8_t bits = (line == 0 || line == 15) ? 0xFF : 0x81;
+        EXPECT_EQ(p.vga().plane_byte(0, at), 0x00) << line;
+        for (int plane = 1; plane < 4; ++plane)
+            EXPECT_EQ(p.vga().plane_byte(plane, at), bits);
+    }
+    EXPECT_EQ(p.bda8(0x50), 4);  // cursor moved one column
+    EXPECT_EQ(p.bda8(0x51), 2);
+    // The registers and latches the program set up are untouched.
+    EXPECT_EQ(p.vga().gc(0x08), 0xFF);
+    EXPECT_EQ(p.vga().seq(0x02), 0x0F);
+
+    p.video(0x0200, 0x0000, 0, 0x0203);
+    p.video(0x0E41, 0x0086);  // XOR with colour 6 (planes 1, 2)
+    const uint32_t at = 2 * 16 * 80 + 3;
+    EXPECT_EQ(p.vga().plane_byte(1, at), 0x00);
+    EXPECT_EQ(p.vga().plane_byte(2, at), 0x00);
+    EXPECT_EQ(p.vga().plane_byte(3, at), 0xFF);
+}
+
+TEST(teletype, control_characters_move_the_cursor_and_the_last_line_scrolls) {
+    Pc p;
+    p.video(0x0012);
+    install_font(p, 16);
+    auto cursor = [&] { return std::pair<int, int>(p.bda8(0x50), p.bda8(0x51)); };
+    p.video(0x0E42, 0x0F);
+    p.video(0x0E42, 0x0F);
+    EXPECT_EQ(cursor(), std::make_pair(2, 0));
+    p.video(0x0E08, 0x0F);  // backspace
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    p.video(0x0E07, 0x0F);  // bell: nothing drawn, nothing moved
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    p.video(0x0E0A, 0x0F);
+    EXPECT_EQ(cursor(), std::make_pair(1, 1));
+    p.video(0x0E0D, 0x0F);
+    EXPECT_EQ(cursor(), std::make_pair(0, 1));
+    // Past the last column: wraps to the next line.
+    p.video(0x0200, 0, 0, 0x014F);
+    p.video(0x0E41, 0x0F);
+    EXPECT_EQ(cursor(), std::make_pair(0, 2));
+
+    // An 'A' on the last row moves up one character row on the line feed.
+    p.video(0x0200, 0, 0, 0x1D00);  // row 29
+    p.video(0x0E41, 0x0F);
+    p.video(0x0E0A, 0x0F);
+    EXPECT_EQ(cursor(), std::make_pair(1, 29));
+    const uint32_t row28 = 28 * 16 * 80, row29 = 29 * 16 * 80;
+    EXPECT_EQ(p.vga().plane_byte(0, row28), 0xFF);
+    EXPECT_EQ(p.vga().plane_byte(0, row28 + 80), 0x81);
+    EXPECT_EQ(p.vga().plane_byte(0, row29), 0x00);
+    EXPECT_EQ(p.vga().plane_byte(0, row29 + 15 * 80), 0x00);
+}
+
+TEST(teletype, draws_bytes_in_the_256_colour_modes) {
+    Pc p;
+    p.video(0x0013);
+    install_font(p, 8);
+    p.video(0x0200, 0, 0, 0x0101);  // row 1, column 1: pixel (8, 8)
+    p.video(0x0E41, 0x002C);
+    auto pixel = [&](uint32_t x, uint32_t y) {
+        const uint32_t a = y * 320 + x;
+        return p.vga().plane_byte(static_cast<int>(a & 3), a >> 2);
+    };
+    EXPECT_EQ(pixel(8, 8), 0x2C);
+    EXPECT_EQ(pixel(15, 8), 0x2C);
+    EXPECT_EQ(pixel(9, 9), 0x00);
+    EXPECT_EQ(pixel(15, 9), 0x2C);
+    EXPECT_EQ(pixel(16, 8), 0x00);
+}
+
+TEST(teletype, text_mode_output_goes_to_the_console) {
+    Pc p;
+    for (const char c : std::string("ok\r\n"))
+        p.video(static_cast<uint16_t>(0x0E00 | c), 0x07);
+    EXPECT_EQ(p.pc.host().console_output(), "ok\r\n");
+}
+
+TEST(teletype, echoed_input_is_drawn_on_a_graphics_screen) {
+    Pc p;
+    p.video(0x0012);
+    install_font(p, 16);
+    p.m().push_key('A');
+    Registers r;
+    r.ax = 0x0100;
+    p.m().interrupt(0x21, r);
+    EXPECT_EQ(r.ax & 0xFF, 'A');
+    EXPECT_EQ(p.vga().plane_byte(0, 0), 0xFF);  // echo colour 0Fh: every plane
+    EXPECT_EQ(p.vga().plane_byte(3, 80), 0x81);
+    EXPECT_EQ(p.bda8(0x50), 1);
+    EXPECT_TRUE(p.pc.host().console_output().empty());
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The mouse driver (INT 33h): reset, cursor counter, position and range,
+// press and release data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "hosts/headless/headless.h"
+
+namespace {
+
+using pc::Registers;
+
+struct Mouse {
+    headless::HeadlessPC pc;
+    explicit Mouse(headless::Options options = {}) : pc(options) {}
+    pc::Machine& m() { return pc.machine(); }
+    Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+        Registers r;
+        r.ax = ax;
+        r.bx = bx;
+        r.cx = cx;
+        r.dx = dx;
+        m().interrupt(0x33, r);
+        return r;
+    }
+    void set_mode(uint8_t mode) {
+        Registers r;
+        r.ax = mode;
+        m().interrupt(0x10, r);
+    }
+};
+
+struct RangeCase {
+    uint8_t mode;
+    int max_x, max_y;
+};
+
+TEST(mouse_reset, range_and_centre_follow_the_mode) {
+    const RangeCase cases[] = {{0x03, 639, 199}, {0x10, 639, 349}, {0x12, 639, 479},
+                               {0x13, 639, 199}, {0x5B, 799, 599}, {0x5C, 639, 399},
+                               {0x5D, 639, 479}, {0x5F, 1023, 767}};
+    for (const RangeCase& c : cases) {
+        Mouse m;
+        m.set_mode(c.mode);
+        const Registers r = m.call(0);
+        EXPECT_EQ(r.ax, 0xFFFF);
+        EXPECT_EQ(r.bx, 2);
+        const Registers pos = m.call(3);
+        EXPECT_EQ(pos.cx, (c.max_x + 1) / 2) << int(c.mode);
+        EXPECT_EQ(pos.dx, (c.max_y + 1) / 2) << int(c.mode);
+        m.call(4, 0, 0x7FFF, 0x7FFF);  // clipped to the range
+        EXPECT_EQ(m.call(3).cx, c.max_x) << int(c.mode);
+        EXPECT_EQ(m.call(3).dx, c.max_y) << int(c.mode);
+        m.call(4, 0, 0xFFF0, 0xFFF0);  // negative
+        EXPECT_EQ(m.call(3).cx, 0);
+        EXPECT_EQ(m.call(3).dx, 0);
+        m.m().mouse_move(5000, -3);  // host moves are clipped too
+        EXPECT_EQ(m.m().mouse_x(), c.max_x);
+        EXPECT_EQ(m.m().mouse_y(), 0);
+    }
+}
+
+TEST(mouse_reset, no_pointer_answers_0) {
+    headless::Options options;
+    options.mouse = false;
+    Mouse m(options);
+    m.set_mode(0x12);
+    EXPECT_EQ(m.call(0).ax, 0);
+    m.call(1);
+    EXPECT_FALSE(m.m().mouse_cursor_shown());
+}
+
+TEST(mouse_cursor, shows_only_at_counter_0_and_never_above) {
+    Mouse m;
+    m.set_mode(0x12);
+    m.call(0);
+    EXPECT_FALSE(m.m().mouse_cursor_shown());  // reset hides (-1)
+    m.call(1);
+    EXPECT_TRUE(m.m().mouse_cursor_shown());
+    m.call(1);  // stays at 0
+    m.call(2);
+    EXPECT_FALSE(m.m().mouse_cursor_shown());
+    m.call(2);
+    m.call(1);
+    EXPECT_FALSE(m.m().mouse_cursor_shown());  // -2 + 1
+    m.call(1);
+    EXPECT_TRUE(m.m().mouse_cursor_shown());
+    m.call(0);
+    EXPECT_FALSE(m.m().mouse_cursor_shown());
+}
+
+TEST(mouse_buttons, press_and_release_data_count_and_clear) {
+    Mouse m;
+    m.set_mode(0x12);
+    m.call(0);
+    m.m().mouse_move(100, 50);
+    m.m().mouse_button(0, true);
+    m.m().mouse_move(110, 60);
+    m.m().mouse_button(0, false);
+    m.m().mouse_button(0, true);  // second press, held
+    m.m().mouse_move(200, 70);
+    m.m().mouse_button(1, true);
+    m.m().mouse_button(1, true);  // no change: not counted
+
+    EXPECT_EQ(m.call(3).bx, 3);  // both held
+    Registers r = m.call(5, 0);
+    EXPECT_EQ(r.bx, 2);
+    EXPECT_EQ(r.cx, 110);  // the last press
+    EXPECT_EQ(r.dx, 60);
+    EXPECT_EQ(r.ax, 3);             // buttons now
+    EXPECT_EQ(m.call(5, 0).bx, 0);  // cleared by the read
+    r = m.call(6, 0);
+    EXPECT_EQ(r.bx, 1);
+    EXPECT_EQ(r.cx, 110);
+    EXPECT_EQ(r.dx, 60);
+    EXPECT_EQ(m.call(6, 0).bx, 0);
+    r = m.call(5, 1);
+    EXPECT_EQ(r.bx, 1);
+    EXPECT_EQ(r.cx, 200);
+    EXPECT_EQ(m.call(6, 1).bx, 0);
+    EXPECT_EQ(m.call(5, 7).bx, 0);  // no such button
+    EXPECT_FALSE(m.m().mouse_events_waiting());
+
+    m.m().mouse_button(1, false);
+    EXPECT_TRUE(m.m().mouse_events_waiting());
+    m.call(0);  // reset clears the counters
+    EXPECT_FALSE(m.m().mouse_events_waiting());
+}
+
+TEST(mouse_position, a_mode_set_gives_the_driver_the_new_range) {
+    Mouse m;
+    m.set_mode(0x5F);
+    m.m().mouse_move(1000, 700);
+    EXPECT_EQ(m.call(3).cx, 1000);
+    EXPECT_EQ(m.call(3).dx, 700);
+    m.set_mode(0x12);  // the position is clipped into the smaller screen
+    EXPECT_EQ(m.call(3).cx, 639);
+    EXPECT_EQ(m.call(3).dx, 479);
+}
+
+TEST(mouse_position, mode_13h_reports_x_doubled) {
+    Mouse m;
+    m.set_mode(0x13);
+    m.call(0);
+    m.call(4, 0, 639, 199);
+    const Registers r = m.call(3);
+    EXPECT_EQ(r.cx, 639);
+    EXPECT_EQ(r.dx, 199);
+}
+
+}  // namespace

@@ -1,0 +1,607 @@
+// The emulated VGA: write and read pipelines, memory map, chain-4, the bank
+// register, the attribute flip-flop, the DAC, input status 1 and the string
+// operations' fast paths against plain byte loops.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/vga.h"
+#include "platform/vga_pipeline.h"
+
+namespace {
+
+using pc::Vga;
+namespace port = pc::vga_port;
+
+constexpr pc::DisplayFormat PLANAR_640x480{pc::PixelFormat::planar16, 640, 480, 480, 60};
+constexpr pc::DisplayFormat MODE_13H{pc::PixelFormat::chain4_256, 320, 200, 400, 70};
+
+void out_gc(Vga& vga, uint8_t index, uint8_t value) {
+    vga.port_write(port::GC_INDEX, index);
+    vga.port_write(port::GC_DATA, value);
+}
+
+void out_seq(Vga& vga, uint8_t index, uint8_t value) {
+    vga.port_write(port::SEQ_INDEX, index);
+    vga.port_write(port::SEQ_DATA, value);
+}
+
+uint8_t in_seq(Vga& vga, uint8_t index) {
+    vga.port_write(port::SEQ_INDEX, index);
+    return vga.port_read(port::SEQ_DATA, 0);
+}
+
+void set_planes(Vga& vga, uint32_t offset, const uint8_t (&bytes)[4]) {
+    for (int p = 0; p < 4; ++p)
+        vga.set_plane_byte(p, offset, bytes[p]);
+}
+
+uint32_t word(const uint8_t (&bytes)[4]) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+}
+
+// --- Pipeline functions in isolation ---
+
+static_assert(pc::vga_pipeline::rotate_right(0x81, 1) == 0xC0);
+static_assert(pc::vga_pipeline::rotate_right(0x5A, 4) == 0xA5);
+static_assert(pc::vga_pipeline::rotate_right(0x5A, 0) == 0x5A);
+static_assert(pc::vga_pipeline::expand_nibble(0x05) == 0x00FF00FFu);
+static_assert(pc::vga_pipeline::expand_nibble(0x0A) == 0xFF00FF00u);
+static_assert(pc::vga_pipeline::merge_planes(0x44332211u, 0x5A5A5A5Au, 0x00FFFF00u) == 0x445A5A11u);
+
+// The decoded straight-line write equals the step-by-step pipeline for every
+// mode, function, rotation, set/reset and enable set/reset.
+TEST(vga_pipeline, decoded_write_equals_reference_for_all_registers) {
+    using namespace pc::vga_pipeline;
+    std::mt19937 rng(42);
+    int mismatches = 0;
+    for (uint8_t mode = 0; mode < 4; ++mode)
+        for (uint8_t alu = 0; alu < 4; ++alu)
+            for (uint8_t rotate = 0; rotate < 8; ++rotate)
+                for (uint8_t sr = 0; sr < 16; ++sr)
+                    for (uint8_t esr = 0; esr < 16; ++esr)
+                        for (int sample = 0; sample < 3; ++sample) {
+                            const WriteRegisters r{mode, rotate, static_cast<Alu>(alu),
+                                                   sr,   esr,    static_cast<uint8_t>(rng())};
+                            const uint8_t cpu = static_cast<uint8_t>(rng());
+                            const uint32_t latch = static_cast<uint32_t>(rng());
+                            const uint32_t want = reference_write(r, cpu, latch);
+                            const uint32_t got = write_result(decode_write(r), cpu, latch);
+                            if (got != want && ++mismatches <= 5)
+                                ADD_FAILURE()
+                                    << "mode " << int(mode) << " alu " << int(alu) << " rotate "
+                                    << int(rotate) << " sr " << int(sr) << " esr " << int(esr)
+                                    << ": " << std::hex << got << " != " << want;
+                        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// --- Write pipeline, through the ports and the window ---
+
+struct WriteCase {
+    const char* name;
+    uint8_t mode, rotate_function, set_reset, enable_sr, bit_mask, map_mask, cpu;
+    uint8_t expected[4];
+};
+
+// Latches {F0, CC, AA, 0F}; destination before the write {11, 22, 33, 44}.
+constexpr uint8_t LATCH[4] = {0xF0, 0xCC, 0xAA, 0x0F};
+constexpr uint8_t DEST[4] = {0x11, 0x22, 0x33, 0x44};
+
+constexpr WriteCase WRITE_CASES[] = {
+    {"mode0_replace", 0, 0x00, 0, 0, 0xFF, 0x0F, 0x5A, {0x5A, 0x5A, 0x5A, 0x5A}},
+    {"mode0_and", 0, 0x08, 0, 0, 0xFF, 0x0F, 0x5A, {0x50, 0x48, 0x0A, 0x0A}},
+    {"mode0_or", 0, 0x10, 0, 0, 0xFF, 0x0F, 0x5A, {0xFA, 0xDE, 0xFA, 0x5F}},
+    {"mode0_xor", 0, 0x18, 0, 0, 0xFF, 0x0F, 0x5A, {0xAA, 0x96, 0xF0, 0x55}},
+    {"mode0_bit_mask_keeps_latch", 0, 0x00, 0, 0, 0x0F, 0x0F, 0x5A, {0xFA, 0xCA, 0xAA, 0x0A}},
+    {"mode0_rotate", 0, 0x04, 0, 0, 0xFF, 0x0F, 0x5A, {0xA5, 0xA5, 0xA5, 0xA5}},
+    {"mode0_set_reset_where_enabled",
+     0,
+     0x00,
+     0x01,
+     0x05,
+     0xFF,
+     0x0F,
+     0x5A,
+     {0xFF, 0x5A, 0x00, 0x5A}},
+    {"mode0_xor_set_reset_bit_mask",
+     0,
+     0x18,
+     0x0F,
+     0x0F,
+     0x81,
+     0x0F,
+     0x00,
+     {0x71, 0x4D, 0x2B, 0x8E}},
+    {"mode0_map_mask", 0, 0x00, 0, 0, 0xFF, 0x06, 0x5A, {0x11, 0x5A, 0x5A, 0x44}},
+    {"mode1_writes_latches", 1, 0x18, 0x0F, 0x0F, 0x00, 0x0F, 0x00, {0xF0, 0xCC, 0xAA, 0x0F}},
+    {"mode1_map_mask", 1, 0x00, 0, 0, 0xFF, 0x09, 0x00, {0xF0, 0x22, 0x33, 0x0F}},
+    {"mode2_colour_bits_bit_mask", 2, 0x00, 0, 0, 0x3C, 0x0F, 0x09, {0xFC, 0xC0, 0x82, 0x3F}},
+    {"mode2_xor", 2, 0x18, 0, 0, 0xFF, 0x0F, 0x03, {0x0F, 0x33, 0xAA, 0x0F}},
+    {"mode2_ignores_set_reset", 2, 0x00, 0x0F, 0x0F, 0xFF, 0x0F, 0x00, {0x00, 0x00, 0x00, 0x00}},
+    {"mode3_mask_from_cpu_and_bit_mask",
+     3,
+     0x00,
+     0x05,
+     0,
+     0xF0,
+     0x0F,
+     0x3C,
+     {0xF0, 0xCC, 0xBA, 0x0F}},
+    {"mode3_rotate_or", 3, 0x12, 0x02, 0, 0xFF, 0x0F, 0xF0, {0xF0, 0xFC, 0xAA, 0x0F}},
+    {"mode3_map_mask", 3, 0x00, 0x0F, 0, 0xFF, 0x01, 0xFF, {0xFF, 0x22, 0x33, 0x44}},
+};
+
+TEST(vga_write, pipeline_per_mode_function_and_mask) {
+    for (const WriteCase& c : WRITE_CASES) {
+        SCOPED_TRACE(c.name);
+        Vga vga;
+        vga.set_display(PLANAR_640x480);
+        set_planes(vga, 0x100, LATCH);
+        set_planes(vga, 0x200, DEST);
+        out_gc(vga, pc::vga_gc::READ_MAP, 2);
+        EXPECT_EQ(vga.mem_read(0x100), 0xAA);  // plane 2, and the latches load
+        EXPECT_EQ(vga.latches(), word(LATCH));
+        out_gc(vga, pc::vga_gc::MODE, c.mode);
+        out_gc(vga, pc::vga_gc::ROTATE, c.rotate_function);
+        out_gc(vga, pc::vga_gc::SET_RESET, c.set_reset);
+        out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, c.enable_sr);
+        out_gc(vga, pc::vga_gc::BIT_MASK, c.bit_mask);
+        out_seq(vga, pc::vga_seq::MAP_MASK, c.map_mask);
+        vga.mem_write(0x200, c.cpu);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(vga.plane_byte(p, 0x200), c.expected[p]) << "plane " << p;
+        EXPECT_EQ(vga.latches(), word(LATCH)) << "a write leaves the latches";
+    }
+}
+
+// --- Reads ---
+
+TEST(vga_read, mode0_returns_read_map_plane) {
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    set_planes(vga, 0x1234, LATCH);
+    for (uint8_t p = 0; p < 4; ++p) {
+        out_gc(vga, pc::vga_gc::READ_MAP, p);
+        EXPECT_EQ(vga.mem_read(0x1234), LATCH[p]);
+    }
+}
+
+TEST(vga_read, mode1_colour_compare_with_dont_care) {
+    struct Case {
+        uint8_t compare, dont_care, expected;
+    };
+    // Planes {F0, CC, AA, 0F}.
+    constexpr Case cases[] = {
+        {0x00, 0x01, 0x0F},  // plane 0 clear
+        {0x03, 0x03, 0xC0},  // planes 0 and 1 set
+        {0x05, 0x0F, 0x20},  // 1,0,1,0 exactly
+        {0x0F, 0x08, 0x0F},  // plane 3 set
+        {0x00, 0x0F, 0x00},  // no bit clear in every plane
+        {0x0A, 0x00, 0xFF},  // nothing cared about
+        {0x05, 0xF0, 0xFF},  // don't care bits above 3 are not planes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "compare " << int(c.compare) << " dont care " << int(c.dont_care));
+        Vga vga;
+        vga.set_display(PLANAR_640x480);
+        set_planes(vga, 0x40, LATCH);
+        out_gc(vga, pc::vga_gc::MODE, 0x08);
+        out_gc(vga, pc::vga_gc::COLOUR_COMPARE, c.compare);
+        out_gc(vga, pc::vga_gc::DONT_CARE, c.dont_care);
+        EXPECT_EQ(vga.mem_read(0x40), c.expected);
+        EXPECT_EQ(vga.latches(), word(LATCH));
+    }
+}
+
+// --- Memory map, chain-4, banks ---
+
+TEST(vga_memory_map, decodes_window_and_reads_ff_outside) {
+    struct Case {
+        uint8_t misc;
+        uint32_t offset;
+        int64_t address;  // plane offset, or -1 when not decoded
+    };
+    constexpr Case cases[] = {
+        {0x00, 0x00000, 0x00000}, {0x00, 0x1FFFF, 0x1FFFF}, {0x04, 0x0FFFF, 0x0FFFF},
+        {0x04, 0x10000, -1},      {0x08, 0x0FFFF, -1},      {0x08, 0x10000, 0x00000},
+        {0x08, 0x17FFF, 0x07FFF}, {0x08, 0x18000, -1},      {0x0C, 0x17FFF, -1},
+        {0x0C, 0x18000, 0x00000}, {0x0C, 0x1FFFF, 0x07FFF}, {0x0C, 0x20000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "GC 06h " << int(c.misc) << " offset " << c.offset);
+        Vga vga;
+        vga.set_display(PLANAR_640x480);
+        out_gc(vga, pc::vga_gc::MISC, c.misc | 0x01);
+        vga.mem_write(c.offset, 0x77);
+        if (c.address < 0) {
+            EXPECT_EQ(vga.mem_read(c.offset), 0xFF);
+            for (uint32_t a : {0x00000u, 0x07FFFu, 0x0FFFFu, 0x10000u, 0x17FFFu, 0x1FFFFu})
+                EXPECT_EQ(vga.plane_byte(0, a), 0) << "write landed at " << a;
+        } else {
+            EXPECT_EQ(vga.mem_read(c.offset), 0x77);
+            for (int p = 0; p < 4; ++p)
+                EXPECT_EQ(vga.plane_byte(p, static_cast<uint32_t>(c.address)), 0x77);
+        }
+    }
+}
+
+TEST(vga_chain4, address_selects_plane_and_byte) {
+    Vga vga;
+    vga.set_display(MODE_13H);
+    for (uint32_t a = 0; a < 8; ++a)
+        vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+    for (uint32_t a = 0; a < 8; ++a)
+        EXPECT_EQ(vga.plane_byte(a & 3, a >> 2), 0x10 + a);
+    EXPECT_EQ(vga.planes()[1], 0x17161514u);
+    // Read mode 0 ignores read map select in chain-4.
+    out_gc(vga, pc::vga_gc::READ_MAP, 3);
+    EXPECT_EQ(vga.mem_read(5), 0x15);
+    EXPECT_EQ(vga.latches(), 0x17161514u);
+    // Map mask: only planes enabled there, and only the addressed one.
+    out_seq(vga, pc::vga_seq::MAP_MASK, 0x01);
+    for (uint32_t a = 0; a < 8; ++a)
+        vga.mem_write(a, 0xEE);
+    for (uint32_t a = 0; a < 8; ++a)
+        EXPECT_EQ(vga.plane_byte(a & 3, a >> 2), (a & 3) == 0 ? 0xEE : 0x10 + a);
+}
+
+TEST(vga_bank, old_and_new_register_sets) {
+    Vga vga;
+    vga.set_display(MODE_13H);
+    EXPECT_FALSE(vga.new_seq_set());
+    // Old set: 0Eh is an ordinary register.
+    out_seq(vga, 0x0E, 0x03);
+    EXPECT_EQ(vga.bank(), 0);
+    EXPECT_EQ(in_seq(vga, 0x0E), 0x03);
+    // Reading 0Bh switches to the new set, where 0Eh selects the bank.
+    in_seq(vga, 0x0B);
+    EXPECT_TRUE(vga.new_seq_set());
+    constexpr uint8_t values[] = {0x02, 0x03, 0x00, 0x01, 0x06, 0x0D};
+    constexpr uint8_t banks[] = {0, 1, 2, 3, 4, 15};
+    for (int i = 0; i < 6; ++i) {
+        out_seq(vga, 0x0E, values[i]);
+        EXPECT_EQ(vga.bank(), banks[i]);
+        EXPECT_EQ(in_seq(vga, 0x0E), values[i]);
+    }
+    EXPECT_EQ(vga.seq(0x0E), 0x03) << "the old register kept its value";
+    // Writing 0Bh returns to the old set; the bank stays selected.
+    out_seq(vga, 0x0B, 0x00);
+    EXPECT_FALSE(vga.new_seq_set());
+    out_seq(vga, 0x0E, 0x02);
+    EXPECT_EQ(vga.bank(), 15);
+    // A mode set returns to bank 0 and the old set.
+    in_seq(vga, 0x0B);
+    out_seq(vga, 0x0E, 0x01);
+    vga.set_display(MODE_13H);
+    EXPECT_EQ(vga.bank(), 0);
+    EXPECT_FALSE(vga.new_seq_set());
+}
+
+TEST(vga_bank, chain4_window_addresses_banked_linear_memory) {
+    Vga vga;
+    vga.set_display(MODE_13H);
+    in_seq(vga, 0x0B);
+    out_seq(vga, 0x0E, 0x06);  // bank 4
+    vga.mem_write(0xAFFF, 0x5C);
+    const uint32_t linear = 4 * 0x10000 + 0xAFFF;
+    EXPECT_EQ(vga.plane_byte(linear & 3, linear >> 2), 0x5C);
+    EXPECT_EQ(vga.mem_read(0xAFFF), 0x5C);
+    out_seq(vga, 0x0E, 0x02);  // bank 0
+    EXPECT_EQ(vga.mem_read(0xAFFF), 0x00);
+    // Bank 15 with the 128 KB map reaches past 1 MB and wraps inside video memory.
+    out_gc(vga, pc::vga_gc::MISC, 0x01);
+    out_seq(vga, 0x0E, 0x0F ^ 0x02);
+    vga.mem_write(0x1FFFF, 0x99);
+    const uint32_t wrapped = (15 * 0x10000 + 0x1FFFF) & 0xFFFFF;
+    EXPECT_EQ(vga.plane_byte(wrapped & 3, wrapped >> 2), 0x99);
+}
+
+TEST(vga_bank, planar_address_wraps_at_plane_size) {
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    in_seq(vga, 0x0B);
+    out_seq(vga, 0x0E, 0x01);  // bank 3: 30000h
+    vga.mem_write(0xFFFF, 0x42);
+    EXPECT_EQ(vga.plane_byte(1, 0x3FFFF), 0x42);
+    out_seq(vga, 0x0E, 0x06);  // bank 4: 40000h wraps to 0
+    vga.mem_write(0x0010, 0x24);
+    EXPECT_EQ(vga.plane_byte(3, 0x00010), 0x24);
+}
+
+// --- Registers through the ports ---
+
+TEST(vga_attribute, flip_flop_and_reset_by_input_status_read) {
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    vga.port_read(port::INPUT_STATUS_1, 0);
+    vga.port_write(port::ATTR_INDEX, 0x33);  // index 13h, PAS
+    vga.port_write(port::ATTR_INDEX, 0x05);  // data
+    EXPECT_EQ(vga.attr(0x13), 0x05);
+    EXPECT_TRUE(vga.palette_enabled());
+    EXPECT_EQ(vga.port_read(port::ATTR_INDEX, 0), 0x33);
+    EXPECT_EQ(vga.port_read(port::ATTR_READ, 0), 0x05);
+    // Leave the flip-flop in the data state, then reset it.
+    vga.port_write(port::ATTR_INDEX, 0x30);  // address 10h
+    vga.port_read(port::INPUT_STATUS_1, 0);
+    vga.port_write(port::ATTR_INDEX, 0x32);  // address again: 12h
+    vga.port_write(port::ATTR_INDEX, 0x07);
+    EXPECT_EQ(vga.attr(0x12), 0x07);
+    EXPECT_EQ(vga.attr(0x10), 0x01) << "mode control untouched";
+    // PAS clear blanks the palette.
+    vga.port_write(port::ATTR_INDEX, 0x10);
+    EXPECT_FALSE(vga.palette_enabled());
+    vga.port_write(port::ATTR_INDEX, 0x41);
+    EXPECT_EQ(vga.attr(0x10), 0x41);
+}
+
+TEST(vga_dac, write_and_read_triples_advance_the_index) {
+    Vga vga;
+    vga.port_write(port::DAC_WRITE_INDEX, 0xFF);
+    for (uint8_t v : {0x01, 0x02, 0xFF, 0x04, 0x05, 0x06})
+        vga.port_write(port::DAC_DATA, v);
+    EXPECT_EQ(vga.dac(0xFF).r, 0x01);
+    EXPECT_EQ(vga.dac(0xFF).b, 0x3F) << "6 bits kept";
+    EXPECT_EQ(vga.dac(0x00).g, 0x05) << "index wraps to 0";
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x01);
+    vga.port_write(port::DAC_READ_INDEX, 0xFF);
+    EXPECT_EQ(vga.port_read(port::DAC_READ_INDEX, 0), 0x03);
+    uint8_t got[6];
+    for (uint8_t& g : got)
+        g = vga.port_read(port::DAC_DATA, 0);
+    const uint8_t expected[6] = {0x01, 0x02, 0x3F, 0x04, 0x05, 0x06};
+    EXPECT_EQ(0, std::memcmp(got, expected, 6));
+    vga.port_write(port::DAC_MASK, 0x0F);
+    EXPECT_EQ(vga.port_read(port::DAC_MASK, 0), 0x0F);
+    EXPECT_EQ(vga.pel_mask(), 0x0F);
+}
+
+TEST(vga_registers, unknown_indices_store_and_unknown_ports_read_ff) {
+    Vga vga;
+    out_seq(vga, 0x47, 0x9A);
+    EXPECT_EQ(in_seq(vga, 0x47), 0x9A);
+    out_gc(vga, 0x0F, 0x3C);
+    vga.port_write(port::GC_INDEX, 0x0F);
+    EXPECT_EQ(vga.port_read(port::GC_DATA, 0), 0x3C);
+    vga.port_write(port::CRTC_INDEX, 0x3E);
+    vga.port_write(port::CRTC_DATA, 0xA7);
+    EXPECT_EQ(vga.port_read(port::CRTC_DATA, 0), 0xA7);
+    EXPECT_EQ(vga.crtc(0x3E), 0xA7);
+    vga.port_write(port::ATTR_INDEX, 0x3F);  // index 1Fh
+    vga.port_write(port::ATTR_INDEX, 0xC3);
+    EXPECT_EQ(vga.attr(0x1F), 0xC3);
+    vga.port_write(0x3D0, 0x12);
+    EXPECT_EQ(vga.port_read(0x3D0, 0), 0xFF);
+    EXPECT_EQ(vga.port_read(0x3DF, 0), 0xFF);
+}
+
+TEST(vga_registers, mode_set_defaults) {
+    Vga vga;
+    out_gc(vga, pc::vga_gc::BIT_MASK, 0x01);
+    out_seq(vga, pc::vga_seq::MAP_MASK, 0x02);
+    vga.set_display(PLANAR_640x480);
+    EXPECT_EQ(vga.seq(pc::vga_seq::MAP_MASK), 0x0F);
+    EXPECT_EQ(vga.seq(pc::vga_seq::MEMORY_MODE) & pc::vga_seq::CHAIN4, 0);
+    EXPECT_EQ(vga.gc(pc::vga_gc::BIT_MASK), 0xFF);
+    EXPECT_EQ(vga.gc(pc::vga_gc::MODE), 0x00);
+    EXPECT_EQ(vga.gc(pc::vga_gc::MISC), 0x05);
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::OFFSET), 40);
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::LINE_COMPARE), 0xFF);
+    EXPECT_NE(vga.crtc(pc::vga_crtc::OVERFLOW) & 0x10, 0);
+    EXPECT_NE(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x40, 0);
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x1F, 0);
+    EXPECT_EQ(vga.attr(pc::vga_attr::MODE_CONTROL), 0x01);
+    EXPECT_EQ(vga.attr(0x06), 0x14) << "palette registers of the 16-colour default";
+    vga.mem_write(0, 0xFF);
+    EXPECT_EQ(vga.planes()[0], 0xFFFFFFFFu) << "bit mask and map mask took effect";
+
+    vga.set_display(MODE_13H);
+    EXPECT_NE(vga.seq(pc::vga_seq::MEMORY_MODE) & pc::vga_seq::CHAIN4, 0);
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::OFFSET), 40);
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x1F, 1) << "double scan";
+    EXPECT_EQ(vga.attr(pc::vga_attr::MODE_CONTROL), 0x41);
+
+    vga.set_display({pc::PixelFormat::planar16, 1024, 768, 768, 60});
+    EXPECT_EQ(vga.gc(pc::vga_gc::MISC), 0x01) << "128 KB map for 96 KB planes";
+    EXPECT_EQ(vga.crtc(pc::vga_crtc::OFFSET), 64);
+}
+
+TEST(vga_registers, dirty_after_memory_and_picture_changes) {
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    vga.clear_dirty();
+    vga.mem_read(0);
+    out_gc(vga, pc::vga_gc::BIT_MASK, 0x0F);
+    EXPECT_FALSE(vga.dirty());
+    vga.mem_write(0, 1);
+    EXPECT_TRUE(vga.dirty());
+    vga.clear_dirty();
+    vga.port_write(port::CRTC_INDEX, pc::vga_crtc::START_LOW);
+    vga.port_write(port::CRTC_DATA, 1);
+    EXPECT_TRUE(vga.dirty());
+    vga.clear_dirty();
+    vga.port_write(port::DAC_WRITE_INDEX, 3);
+    for (int i = 0; i < 3; ++i)
+        vga.port_write(port::DAC_DATA, 9);
+    EXPECT_TRUE(vga.dirty());
+}
+
+// --- Input status 1 ---
+
+TEST(vga_input_status, retrace_and_blanking_follow_the_clock) {
+    struct Case {
+        pc::DisplayFormat display;
+        uint64_t total, retrace_start;
+    };
+    const Case cases[] = {{PLANAR_640x480, 525, 490}, {MODE_13H, 449, 410}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display.scan_lines);
+        Vga vga;
+        vga.set_display(c.display);
+        const uint64_t frame_ns = 1'000'000'000ull / c.display.frame_hz;
+        auto at_line = [&](uint64_t line, uint64_t tenth) {  // tenths into the line
+            return (line * 10 + tenth) * frame_ns / (c.total * 10) + 1;
+        };
+        auto status = [&](uint64_t t) { return vga.port_read(port::INPUT_STATUS_1, t) & 0x09; };
+        EXPECT_EQ(status(at_line(0, 1)), 0x00);
+        EXPECT_EQ(status(at_line(100, 3)), 0x00);
+        EXPECT_EQ(status(at_line(100, 9)), 0x01) << "horizontal blanking";
+        EXPECT_EQ(status(at_line(c.display.scan_lines, 1)), 0x01) << "vertical blanking";
+        EXPECT_EQ(status(at_line(c.retrace_start - 1, 5)), 0x01);
+        EXPECT_EQ(status(at_line(c.retrace_start, 1)), 0x09);
+        EXPECT_EQ(status(at_line(c.retrace_start + 1, 8)), 0x09);
+        EXPECT_EQ(status(at_line(c.retrace_start + 2, 1)), 0x01);
+        EXPECT_EQ(status(7 * frame_ns + at_line(c.retrace_start, 5)), 0x09) << "every frame";
+        // One frame holds exactly one retrace of two lines.
+        uint64_t retrace_ns = 0;
+        const uint64_t probe = 2000;
+        for (uint64_t t = 0; t < frame_ns; t += probe)
+            retrace_ns += status(t) & 0x08 ? probe : 0;
+        EXPECT_NEAR(double(retrace_ns), 2.0 * frame_ns / c.total, 2.0 * probe);
+    }
+}
+
+// --- String operations against byte loops ---
+
+// Random adapter state: memory, write and read registers, map and bank.
+void randomise(Vga& vga, std::mt19937& rng) {
+    auto byte = [&] { return static_cast<uint8_t>(rng()); };
+    const bool chain4 = rng() % 2;
+    vga.set_display(chain4 ? MODE_13H : PLANAR_640x480);
+    for (uint32_t i = 0; i < 0x8000; ++i) {
+        const uint32_t offset = rng() % Vga::PLANE_SIZE;
+        vga.set_plane_byte(static_cast<int>(rng() % 4), offset, byte());
+    }
+    // A third each: random write and read registers, the defaults of a mode
+    // set (plain stores and copies), block copies in write mode 1.
+    switch (rng() % 3) {
+        case 0:
+            out_gc(vga, pc::vga_gc::MODE,
+                   static_cast<uint8_t>((rng() % 4) | (rng() % 2 ? 0x08 : 0)));
+            out_gc(vga, pc::vga_gc::ROTATE, byte() & 0x1F);
+            out_gc(vga, pc::vga_gc::SET_RESET, byte());
+            out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, rng() % 2 ? byte() : 0);
+            out_gc(vga, pc::vga_gc::BIT_MASK, rng() % 2 ? byte() : 0xFF);
+            out_gc(vga, pc::vga_gc::COLOUR_COMPARE, byte());
+            out_gc(vga, pc::vga_gc::DONT_CARE, byte());
+            out_gc(vga, pc::vga_gc::READ_MAP, byte());
+            out_seq(vga, pc::vga_seq::MAP_MASK, rng() % 2 ? byte() : 0x0F);
+            break;
+        case 1:
+            break;
+        default:
+            out_gc(vga, pc::vga_gc::MODE, 0x01);
+            break;
+    }
+    // Mostly the 64 KB and 128 KB maps at A0000h.
+    const uint8_t maps[] = {0x05, 0x05, 0x01, 0x09, 0x0D};
+    out_gc(vga, pc::vga_gc::MISC, maps[rng() % 5]);
+    in_seq(vga, 0x0B);
+    out_seq(vga, 0x0E, static_cast<uint8_t>((rng() % 16) ^ 0x02));
+    vga.mem_read(rng() % 0x20000);  // some latches
+}
+
+// Mostly inside the memory map, sometimes near its edges or outside it.
+uint32_t random_offset(const Vga& vga, std::mt19937& rng) {
+    constexpr uint32_t bases[] = {0x00000, 0x00000, 0x10000, 0x18000};
+    constexpr uint32_t sizes[] = {0x20000, 0x10000, 0x08000, 0x08000};
+    const int map = (vga.gc(pc::vga_gc::MISC) >> 2) & 3;
+    switch (rng() % 5) {
+        case 0:
+            return bases[map] + sizes[map] - rng() % 64;
+        case 1:
+            return bases[map] + rng() % 64 - 32;
+        case 2:
+            return static_cast<uint32_t>(rng() % 0x20000);
+        default:
+            return bases[map] + rng() % sizes[map];
+    }
+}
+
+uint32_t random_count(std::mt19937& rng) {
+    switch (rng() % 4) {
+        case 0:
+            return rng() % 8;
+        case 1:
+            return rng() % 0x14000;
+        default:
+            return rng() % 2048;
+    }
+}
+
+void expect_same_state(const Vga& fast, const Vga& slow) {
+    EXPECT_EQ(0, std::memcmp(fast.planes(), slow.planes(), Vga::PLANE_SIZE * 4));
+    EXPECT_EQ(fast.latches(), slow.latches());
+}
+
+TEST(vga_string_ops, fill_equals_byte_loop) {
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        Vga slow = fast;
+        const uint32_t offset = random_offset(fast, rng), count = random_count(rng);
+        const uint8_t value = static_cast<uint8_t>(rng());
+        fast.mem_fill(offset, value, count);
+        for (uint32_t i = 0; i < count; ++i)
+            slow.mem_write(offset + i, value);
+        expect_same_state(fast, slow);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(vga_string_ops, copy_equals_byte_loop_forward_and_backward_with_overlap) {
+    std::mt19937 rng(5678);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        Vga slow = fast;
+        const bool backward = rng() % 2;
+        const uint32_t count = rng() % 3 ? rng() % 4096 : random_count(rng);
+        const uint32_t src = random_offset(fast, rng);
+        // Often overlapping by a few bytes either way.
+        const uint32_t dst = rng() % 2 ? src + (rng() % 9) - 4 : random_offset(fast, rng);
+        fast.mem_copy(dst, src, count, backward);
+        const uint32_t step = backward ? ~0u : 1u;
+        for (uint32_t i = 0, d = dst, s = src; i < count; ++i, d += step, s += step)
+            slow.mem_write(d, slow.mem_read(s));
+        expect_same_state(fast, slow);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(vga_string_ops, scan_equals_byte_loop) {
+    std::mt19937 rng(9012);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        const uint32_t offset = random_offset(fast, rng), count = random_count(rng);
+        // A run of one value with a differing byte somewhere, so both
+        // directions of the scan stop inside the run as often as not.
+        const uint8_t value = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+        if (rng() % 2) {
+            fast.mem_fill(offset, value, count);
+            if (count) fast.mem_write(offset + rng() % count, static_cast<uint8_t>(value + 1));
+        }
+        Vga slow = fast;
+        const bool until_equal = rng() % 2;
+        const uint32_t got = fast.mem_scan(offset, value, count, until_equal);
+        uint32_t want = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            if ((slow.mem_read(offset + i) == value) == until_equal) {
+                want = i;
+                break;
+            }
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(fast.latches(), slow.latches());
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace

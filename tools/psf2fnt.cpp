@@ -1,0 +1,234 @@
+// psf2fnt: builds a 256-glyph 8 x 16 bitmap font in the IBM PC code page 437
+// layout from Linux console fonts (PSF1 or PSF2 with a Unicode table, plain or
+// gzip-compressed).
+//
+//   psf2fnt OUT.fnt FONT.psf.gz [MORE.psf.gz ...]
+//
+// For every code page position the Unicode code point it stands for is looked
+// up, and then its listed stand-ins, in the fonts in the order given; the
+// first font that has a glyph supplies it. Position 0 is left empty. The
+// output is 256 x 16 bytes with no header: glyph c at byte 16 c, one byte per
+// scan line from the top, bit 7 leftmost. Exit status 1 on any failure.
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int GLYPHS = 256;
+constexpr int HEIGHT = 16;
+
+// The Unicode code point of each code page 437 position. 0x00 has none.
+constexpr std::array<char32_t, GLYPHS> CP437 = [] {
+    std::array<char32_t, GLYPHS> t{};
+    constexpr char32_t low[32] = {
+        0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
+        0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
+        0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  //
+        0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+    constexpr char32_t high[128] = {
+        0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+        0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
+        0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+        0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
+        0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+        0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+        0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
+        0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+        0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
+        0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
+        0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+        0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
+        0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+        0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    for (int i = 0; i < 32; ++i)
+        t[i] = low[i];
+    for (int i = 32; i < 127; ++i)
+        t[i] = static_cast<char32_t>(i);
+    t[127] = 0x2302;
+    for (int i = 0; i < 128; ++i)
+        t[128 + i] = high[i];
+    return t;
+}();
+
+// Stand-ins tried when a font lacks the proper code point.
+const std::map<char32_t, std::vector<char32_t>> STAND_INS = {
+    {0x25BA, {0x25B6, 0x25B8}},  // black right-pointing pointer: triangles
+    {0x25C4, {0x25C0, 0x25C2}},  // black left-pointing pointer
+    {0x2219, {0x00B7}},          // bullet operator: middle dot
+    {0x00DF, {0x03B2}},          // sharp s: beta
+    {0x00B5, {0x03BC}},          // micro sign: mu
+    {0x03A9, {0x2126}},          // omega: ohm sign
+    {0x00A0, {0x0020}},          // no-break space: space
+};
+
+struct Font {
+    std::string name;
+    std::vector<std::array<uint8_t, HEIGHT>> glyphs;
+    std::map<char32_t, size_t> index;  // code point -> glyph (first mapping wins)
+};
+
+bool read_all(const std::string& path, std::vector<uint8_t>& out) {
+    gzFile f = gzopen(path.c_str(), "rb");  // reads plain files unchanged
+    if (f == nullptr) return false;
+    uint8_t chunk[65536];
+    int got;
+    while ((got = gzread(f, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + got);
+    const bool ok = got == 0;
+    gzclose(f);
+    return ok;
+}
+
+uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
+    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
+}
+
+// Decodes one UTF-8 sequence at d[pos] (pos advanced); 0xFFFFFFFF if malformed.
+char32_t utf8(const std::vector<uint8_t>& d, size_t& pos, size_t end) {
+    const uint8_t b = d[pos++];
+    int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (more < 0) return 0xFFFFFFFF;
+    char32_t cp = more == 0 ? b : b & (0x3F >> more);
+    for (; more > 0; --more) {
+        if (pos >= end || (d[pos] & 0xC0) != 0x80) return 0xFFFFFFFF;
+        cp = (cp << 6) | (d[pos++] & 0x3F);
+    }
+    return cp;
+}
+
+bool load_font(const std::string& path, Font& font, std::string& error) {
+    std::vector<uint8_t> d;
+    if (!read_all(path, d)) return error = "cannot read " + path, false;
+    font.name = path;
+    size_t count = 0;
+    size_t height = 0;
+    size_t width = 0;
+    size_t glyph_bytes = 0;
+    size_t offset = 0;
+    bool psf2 = false;
+    if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
+        count = (d[2] & 1) ? 512 : 256;
+        if (!(d[2] & 2)) return error = path + ": no Unicode table", false;
+        height = d[3];
+        width = 8;
+        glyph_bytes = height;
+        offset = 4;
+    } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572) {
+        psf2 = true;
+        offset = le32(d, 8);
+        if (!(le32(d, 12) & 1)) return error = path + ": no Unicode table", false;
+        count = le32(d, 16);
+        glyph_bytes = le32(d, 20);
+        height = le32(d, 24);
+        width = le32(d, 28);
+    } else {
+        return error = path + ": not a PSF font", false;
+    }
+    if (width != 8 || height != HEIGHT || glyph_bytes != HEIGHT) {
+        return error = path + ": glyphs are not 8 x 16", false;
+    }
+    if (offset + count * glyph_bytes > d.size()) return error = path + ": truncated", false;
+    font.glyphs.resize(count);
+    for (size_t g = 0; g < count; ++g) {
+        for (size_t r = 0; r < HEIGHT; ++r)
+            font.glyphs[g][r] = d[offset + g * glyph_bytes + r];
+    }
+    // The table: per glyph, single code points, then optional sequences
+    // (ignored), ended by a terminator. PSF1 uses 16-bit words (FFFE starts a
+    // sequence, FFFF ends the glyph), PSF2 UTF-8 (FE and FF).
+    size_t pos = offset + count * glyph_bytes;
+    for (size_t g = 0; g < count && pos < d.size(); ++g) {
+        bool in_sequence = false;
+        while (pos < d.size()) {
+            char32_t cp;
+            if (psf2) {
+                if (d[pos] == 0xFF) {
+                    ++pos;
+                    break;
+                }
+                if (d[pos] == 0xFE) {
+                    ++pos;
+                    in_sequence = true;
+                    continue;
+                }
+                cp = utf8(d, pos, d.size());
+                if (cp == 0xFFFFFFFF) return error = path + ": bad UTF-8 in table", false;
+            } else {
+                if (pos + 1 >= d.size()) return error = path + ": truncated table", false;
+                cp = d[pos] | (d[pos + 1] << 8);
+                pos += 2;
+                if (cp == 0xFFFF) break;
+                if (cp == 0xFFFE) {
+                    in_sequence = true;
+                    continue;
+                }
+            }
+            if (!in_sequence) font.index.emplace(cp, g);
+        }
+    }
+    return true;
+}
+
+const std::array<uint8_t, HEIGHT>* find_glyph(const std::vector<Font>& fonts, char32_t cp) {
+    std::vector<char32_t> wanted{cp};
+    if (auto it = STAND_INS.find(cp); it != STAND_INS.end()) {
+        wanted.insert(wanted.end(), it->second.begin(), it->second.end());
+    }
+    for (char32_t w : wanted) {
+        for (const Font& f : fonts) {
+            if (auto it = f.index.find(w); it != f.index.end()) return &f.glyphs[it->second];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUT.fnt FONT.psf[.gz] [MORE.psf[.gz] ...]\n", argv[0]);
+        return 1;
+    }
+    std::vector<Font> fonts(static_cast<size_t>(argc - 2));
+    for (int i = 2; i < argc; ++i) {
+        std::string error;
+        if (!load_font(argv[i], fonts[static_cast<size_t>(i - 2)], error)) {
+            std::fprintf(stderr, "psf2fnt: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::vector<uint8_t> out(GLYPHS * HEIGHT, 0);
+    bool complete = true;
+    for (int c = 1; c < GLYPHS; ++c) {
+        const auto* glyph = find_glyph(fonts, CP437[c]);
+        if (glyph == nullptr) {
+            std::fprintf(stderr, "psf2fnt: no glyph for %02X (U+%04X)\n", c,
+                         static_cast<unsigned>(CP437[c]));
+            complete = false;
+            continue;
+        }
+        for (int r = 0; r < HEIGHT; ++r)
+            out[static_cast<size_t>(c * HEIGHT + r)] = (*glyph)[r];
+    }
+    if (!complete) return 1;
+    FILE* f = std::fopen(argv[1], "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "psf2fnt: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const bool written = std::fwrite(out.data(), out.size(), 1, f) == 1;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "psf2fnt: cannot write %s\n", argv[1]);
+        std::remove(argv[1]);
+        return 1;
+    }
+    return 0;
+}
