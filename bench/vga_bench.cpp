@@ -186,7 +186,10 @@ struct Ratio {
 };
 
 constexpr Ratio RATIOS[] = {
-    {"planar pixel write / host byte store", "BM_planar_pixel_write", "BM_host_byte_store", "<= 4"},
+    {"planar pixel write / host byte store, along a line", "BM_planar_pixel_write_along_line",
+     "BM_host_byte_store_along_line", "<= 4"},
+    {"planar pixel write / host byte store, down a column", "BM_planar_pixel_write_down_column",
+     "BM_host_byte_store_down_column", "<= 4"},
     {"memset / chain-4 64 KB block store (speed relative to memset)", "BM_memset_64k",
      "BM_chain4_block_store_64k", ">= 0.5"},
     {"scan-out 640x480x16 / memset of the frame", "BM_scan_out_640x480x16",

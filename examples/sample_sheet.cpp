@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "sample_sheet.png";
     headless::HeadlessPC pc;
     if (graphics_init(MODE_800X600, 0) == 0) {
-        std::fprintf(stderr, "sample_sheet: graphics start failed (are v8x16.fnt and sdflt.fnt "
-                             "in the current folder?)\n");
+        std::fprintf(stderr,
+                     "sample_sheet: graphics start failed (are v8x16.fnt and sdflt.fnt "
+                     "in the current folder?)\n");
         return 1;
     }
     GraphState.write_op = WRITE_OR;  // overlapping strokes and glyphs keep their colours
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     stroke_font_table(416, 36);
 
     // Bitmap text: four directions from one point, and scale 2 x 3.
-    const int cx = 560, cy = 290;
+    const int cx = 300, cy = 150;
     struct Way {
         uint16_t direction;
         int dx, dy;  // first character's corner from (cx, cy)
@@ -111,23 +112,27 @@ int main(int argc, char** argv) {
         bitmap_text(cx + w.dx, cy + w.dy, LIGHT_CYAN, w.text);
     }
     text_direction = 1;
+    bitmap_text(208, 300, GREY, "four directions");
     set_text_scale(2, 3);
-    bitmap_text(216, 214, LIGHT_RED, "Scale 2x3");
+    bitmap_text(430, 222, LIGHT_RED, "Scale 2x3");
     set_text_scale(1, 1);
-    bitmap_text(216, 270, GREY, "put_text, direction 1");
+    bitmap_text(590, 254, GREY, "put_text at");
+    bitmap_text(590, 270, GREY, "scale 2 x 3");
 
-    // Stroke text.
-    bitmap_text(16, 340, YELLOW, "Stroke text, sizes 1, 2 and 4:");
+    // Stroke text: three sizes, and three angles from one origin.
+    bitmap_text(16, 340, YELLOW, "Stroke text at sizes 1, 2 and 4:");
     stroke_text(16, 372, 1, 0, WHITE,
-                "The quick brown fox jumps over the lazy dog. 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
-    stroke_text(16, 400, 2, 0, WHITE, "Sphinx of black quartz, judge my vow!");
-    stroke_text(16, 452, 4, 0, LIGHT_GREEN, "Stroke Font 4x");
-    stroke_text(20, 570, 4, 0, CYAN, "gjpqy ABC?");
+                "The quick brown fox jumps over the lazy dog. 0123456789 "
+                "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    stroke_text(16, 404, 2, 0, WHITE, "Sphinx of black quartz, judge my vow!");
+    stroke_text(16, 470, 4, 0, LIGHT_GREEN, "Stroke Font");
+    stroke_text(16, 540, 4, 0, CYAN, "gjpqy 4x");
 
-    bitmap_text(516, 340, YELLOW, "Angles 0, 30 and 90:");
-    stroke_text(520, 580, 2, 0, BROWN, "0 degrees");
-    stroke_text(520, 560, 2, 30, YELLOW, "30 degrees");
-    stroke_text(760, 580, 2, 90, LIGHT_RED, "90 degrees");
+    bitmap_text(600, 424, YELLOW, "Angles 0, 30, 90:");
+    const int ox = 580, oy = 588;
+    stroke_text(ox, oy, 2, 0, BROWN, " 0 degrees");
+    stroke_text(ox, oy, 2, 30, YELLOW, " 30 degrees");
+    stroke_text(ox, oy, 2, 90, LIGHT_RED, " 90 degrees");
 
     if (!pc.screenshot(out)) return 1;
     std::printf("%s\n", out.c_str());

@@ -112,7 +112,7 @@ class Demo {
         set_clip(GraphState.virtual_max_y, GraphState.virtual_max_x, 0, 0);
         draw_virtual_screen();
         status("Scrolling the virtual screen, one pixel a frame");
-        set_start(0, STATUS_LINES);
+        set_start(80, 100);  // the middle, so that each of the four moves ends elsewhere
         const bool finished = tour();
         if (finished && hooks_.interactive) {
             status("Done: press a key");

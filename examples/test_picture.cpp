@@ -55,8 +55,10 @@ template <typename Plot>
 void circle(int cx, int cy, int r, Plot plot) {
     int x = r, y = 0, err = 1 - r;
     while (x >= y) {
-        const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
-        for (const auto& p : pts) plot(cx + p[0], cy + p[1]);
+        const int pts[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
+                               {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+        for (const auto& p : pts)
+            plot(cx + p[0], cy + p[1]);
         ++y;
         if (err < 0) {
             err += 2 * y + 1;
@@ -71,10 +73,12 @@ void draw_12h() {
     dos::outpw(GC_INDEX, 0x0200 | GC_MODE);  // write mode 2
     // Colour bars: the 16 colours, 40 pixels (5 bytes) each, over the top third.
     for (int y = 0; y < 160; ++y) {
-        for (int c = 0; c < 16; ++c) planar_bytes(y, c * 5, c * 5 + 4, static_cast<uint8_t>(c));
+        for (int c = 0; c < 16; ++c)
+            planar_bytes(y, c * 5, c * 5 + 4, static_cast<uint8_t>(c));
     }
     // A grid every 32 pixels below the bars.
-    for (int y = 160; y < HEIGHT_12H; y += 32) planar_bytes(y, 0, BYTES_PER_LINE_12H - 1, 8);
+    for (int y = 160; y < HEIGHT_12H; y += 32)
+        planar_bytes(y, 0, BYTES_PER_LINE_12H - 1, 8);
     dos::outpw(GC_INDEX, 0x8000 | GC_BIT_MASK);  // bit 7: x a multiple of 8 (and so of 32)
     for (int y = 160; y < HEIGHT_12H; ++y) {
         for (int x = 0; x < WIDTH_12H; x += 32) {

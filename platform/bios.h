@@ -109,12 +109,13 @@ constexpr Rgb ega_colour(uint8_t i) {
 std::array<Rgb, 256> default_dac_256();
 std::array<Rgb, 256> default_dac_16();
 
-// Where the BIOS keeps its character sets (conventional memory above the
-// 640 KB the programs get, in the ROM segment): vector 43h points here after
-// a mode set.
+// Where the BIOS keeps its character sets (in the ROM segment): vector 43h
+// points at the one of the mode's character height after a mode set.
 constexpr uint16_t ROM_SEGMENT = 0xF000;
 constexpr uint16_t ROM_FONT_8X8 = 0xFA6E;
 constexpr uint16_t ROM_FONT_8X14 = 0xC000;
 constexpr uint16_t ROM_FONT_8X16 = 0xD000;
+// An IRET: where the vectors without a handler of their own point.
+constexpr uint16_t ROM_IRET = 0xFF53;
 
 }  // namespace pc::bios

@@ -8,10 +8,12 @@ namespace dos {
 
 namespace detail {
 pc::Machine* attached = nullptr;
-}
+uint32_t attachment = 0;
+}  // namespace detail
 
 void attach(pc::Machine* machine) {
     detail::attached = machine;
+    ++detail::attachment;
 }
 
 namespace {

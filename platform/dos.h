@@ -16,6 +16,7 @@ using pc::Registers;
 
 namespace detail {
 extern pc::Machine* attached;
+extern uint32_t attachment;
 }
 
 // Binds the program to a machine (nullptr detaches).
@@ -23,6 +24,9 @@ void attach(pc::Machine* machine);
 inline pc::Machine& machine() {
     return *detail::attached;
 }
+// Counts attachments, so that far data a module placed in one machine's
+// memory is never mistaken for data in a later machine at the same address.
+inline uint32_t attachment() { return detail::attachment; }
 
 // --- Ports ---
 inline uint8_t inp(uint16_t port) {

@@ -20,12 +20,9 @@ constexpr uint16_t PORT_SPEAKER = 0x61;
 
 Machine::Machine(Clock& clock, Host* host)
     : clock_(clock), host_(host), ram_(MEMORY_SIZE, 0), ram_data_(ram_.data()) {
-    // Power-on: the BIOS has set text mode 03h; the mouse driver knows no mode yet.
-    Registers r;
-    r.ax = 0x0003;
     Host* saved = host_;
-    host_ = nullptr;  // the host hears about modes the program sets, not this one
-    set_mode(r);
+    host_ = nullptr;  // the host hears about modes the program sets, not the BIOS's own
+    power_on();
     host_ = saved;
     mouse_.x = (mouse_.min_x + mouse_.max_x + 1) / 2;
     mouse_.y = (mouse_.min_y + mouse_.max_y + 1) / 2;
@@ -47,7 +44,7 @@ void Machine::write_slow(uint32_t linear, uint8_t value) {
         const uint32_t now = ticks_now();
         const uint32_t shift = 8 * (linear - TICK_CELL);
         const uint32_t wanted = (now & ~(0xFFu << shift)) | (static_cast<uint32_t>(value) << shift);
-        tick_adjust_ += static_cast<int32_t>(wanted - now);
+        tick_adjust_ += wanted - now;  // modulo 2^32: the next read gives `wanted`
         return;
     }
     write8(linear, value);
@@ -75,7 +72,7 @@ bool in_plain_ram(uint32_t linear, uint32_t count) {
     const uint32_t end = linear + count;
     const bool below_window = end <= Vga::WINDOW_BASE;
     const bool above_window = linear >= Vga::WINDOW_BASE + Vga::WINDOW_SIZE;
-    const bool touches_ticks = linear < 0x46C + 4 && end > 0x46C;
+    const bool touches_ticks = linear < TICK_CELL + 4 && end > TICK_CELL;
     return (below_window || above_window) && !touches_ticks;
 }
 }  // namespace
@@ -211,9 +208,9 @@ uint32_t Machine::ticks_now() {
     // ticks = seconds x 1,193,180 / 65,536, without overflowing 64 bits.
     const uint64_t seconds = now / NS_PER_S, rest = now % NS_PER_S;
     const uint64_t scaled = seconds * TICK_HZ_NUMERATOR + rest * TICK_HZ_NUMERATOR / NS_PER_S;
-    const uint64_t ticks =
-        scaled / 65536 + static_cast<uint64_t>(static_cast<int64_t>(tick_adjust_) + TICKS_PER_DAY);
-    return static_cast<uint32_t>(ticks % TICKS_PER_DAY);
+    // The count since power-on wraps at midnight; a value the program stored
+    // stays as stored, moving on with the clock.
+    return static_cast<uint32_t>(scaled / 65536 % TICKS_PER_DAY) + tick_adjust_;
 }
 
 // --- Interrupts ---
@@ -277,6 +274,9 @@ bool Machine::key_waiting() const {
 }
 void Machine::end_input() {
     input_ended_ = true;
+}
+void Machine::resume_input() {
+    input_ended_ = false;
 }
 bool Machine::input_ended() const {
     return input_ended_;

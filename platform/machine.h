@@ -14,6 +14,9 @@ namespace pc {
 
 constexpr uint32_t MEMORY_SIZE = 0x100000;  // 1 MB, 20-bit addresses
 constexpr uint32_t PIT_INPUT_HZ = 1193182;
+// The BIOS timer tick count (0040:006Ch, a dword): not RAM, computed from the
+// clock on every read of its four bytes.
+constexpr uint32_t TICK_CELL = 0x46C;
 
 constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (MEMORY_SIZE - 1);
@@ -76,6 +79,8 @@ class Machine {
     // twice); key reads then return 0 instead of waiting forever.
     void end_input();
     bool input_ended() const;
+    // More input is coming after all (a script got more steps).
+    void resume_input();
     // True while the host is polled by a service that asks whether input has
     // arrived (INT 21h key status and key reads, INT 33h press/release data);
     // false for other polls (position reads, timed reads). A host that hands
@@ -103,8 +108,6 @@ class Machine {
     void clear_port_trace();
 
   private:
-    // The BIOS data area and interrupt vector cells the machine keeps.
-    static constexpr uint32_t TICK_CELL = 0x46C;  // dword, computed from the clock on read
     // Timed reads also let the host run (present frames, pump events), but at
     // most once per this much machine time, so a polling loop stays cheap.
     static constexpr uint64_t TIMED_POLL_INTERVAL_NS = 1'000'000;
@@ -164,6 +167,8 @@ class Machine {
     void scroll_up();
     void write_palette_defaults(PixelFormat format);
     void attr_done();
+    void install_rom_fonts();
+    void power_on();
     void set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
     void mouse_driver(Registers& regs);
     void mouse_reset_range();
@@ -194,7 +199,7 @@ class Machine {
     bool tracing_ = false;
     std::vector<PortWrite> trace_;
     uint64_t last_timed_poll_ns_ = 0;
-    int32_t tick_adjust_ = 0;  // ticks added to the clock's count (writes to the tick cell)
+    uint32_t tick_adjust_ = 0;  // added to the clock's tick count (writes to the tick cell)
 
     uint8_t mode_ = 0x03;
 

@@ -7,12 +7,35 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SCANOUT_HAS_SSSE3_PATH 1
+#endif
+
 namespace pc {
 
 namespace {
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr uint32_t BLACK = OPAQUE;
+
+// Entry b spreads a plane byte over four pixel pairs: byte k of the entry
+// holds bit 7 - 2k of b (pixel 2k) in bit 0 and bit 6 - 2k (pixel 2k + 1) in
+// bit 4. Four planes shifted by their number and ORed give, in byte k, the
+// two 4-bit pixel values of pair k.
+constexpr std::array<uint32_t, 256> make_pair_spread() {
+    std::array<uint32_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (b & (0x80 >> (2 * k))) v |= 1u << (8 * k);
+            if (b & (0x40 >> (2 * k))) v |= 1u << (8 * k + 4);
+        }
+        table[b] = v;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> PAIR_SPREAD = make_pair_spread();
 
 // Byte i of entry b is bit 7 - i of b: one plane byte as eight pixel bits,
 // leftmost pixel in the lowest byte.
@@ -58,18 +81,87 @@ uint32_t value_rgba(const Vga& vga, uint8_t value) {
     return dac_rgba(vga, value);
 }
 
-// Eight pixels per plane-word: spread each plane byte to one bit per pixel
-// byte, combine the planes into 4-bit values, look them up.
-void planar_row(const uint32_t* planes, uint32_t address, uint32_t bytes,
-                const std::array<uint32_t, 16>& colours, uint32_t* out) {
+// The 16 colours of the 4-bit pixel values, in the forms the row loops use.
+struct Colours16 {
+    std::array<uint64_t, 256> pairs;  // two pixels, first in the low nibble and low word
+    alignas(16) uint8_t blue[16], green[16], red[16];  // channels, for byte shuffles
+};
+
+Colours16 make_colours16(const uint32_t (&rgba)[16]) {
+    Colours16 c{};
+    for (int i = 0; i < 256; ++i)
+        c.pairs[i] = rgba[i & 15] | (uint64_t{rgba[i >> 4]} << 32);
+    for (int v = 0; v < 16; ++v) {
+        c.blue[v] = static_cast<uint8_t>(rgba[v]);
+        c.green[v] = static_cast<uint8_t>(rgba[v] >> 8);
+        c.red[v] = static_cast<uint8_t>(rgba[v] >> 16);
+    }
+    return c;
+}
+
+// Eight pixels per plane word: spread the four plane bytes into four pixel
+// pairs, look each pair up as one 64-bit store.
+void planar_row_scalar(const uint32_t* planes, uint32_t address, uint32_t bytes,
+                       const Colours16& colours, uint32_t* out) {
     for (uint32_t j = 0; j < bytes; ++j) {
         const uint32_t w = planes[(address + j) & (Vga::PLANE_SIZE - 1)];
-        const uint64_t bits = BIT_SPREAD[w & 0xFF] | (BIT_SPREAD[(w >> 8) & 0xFF] << 1) |
-                              (BIT_SPREAD[(w >> 16) & 0xFF] << 2) | (BIT_SPREAD[w >> 24] << 3);
-        for (int i = 0; i < 8; ++i)
-            out[i] = colours[(bits >> (8 * i)) & 0x0F];
+        const uint32_t quad = PAIR_SPREAD[w & 0xFF] | (PAIR_SPREAD[(w >> 8) & 0xFF] << 1) |
+                              (PAIR_SPREAD[(w >> 16) & 0xFF] << 2) | (PAIR_SPREAD[w >> 24] << 3);
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t two = colours.pairs[(quad >> (8 * k)) & 0xFF];
+            std::memcpy(out + 2 * k, &two, sizeof two);
+        }
         out += 8;
     }
+}
+
+#ifdef SCANOUT_HAS_SSSE3_PATH
+// Sixteen pixels per step: their 4-bit values as bytes (bit spread of two
+// plane words), then one byte shuffle per colour channel looks up all
+// sixteen at once, and unpacking interleaves B, G, R, A into pixels.
+__attribute__((target("ssse3"))) void planar_row_ssse3(const uint32_t* planes, uint32_t address,
+                                                       uint32_t bytes, const Colours16& colours,
+                                                       uint32_t* out) {
+    auto values = [&](uint32_t j) {
+        const uint32_t w = planes[(address + j) & (Vga::PLANE_SIZE - 1)];
+        return BIT_SPREAD[w & 0xFF] | (BIT_SPREAD[(w >> 8) & 0xFF] << 1) |
+               (BIT_SPREAD[(w >> 16) & 0xFF] << 2) | (BIT_SPREAD[w >> 24] << 3);
+    };
+    const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(colours.blue));
+    const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(colours.green));
+    const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(colours.red));
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    uint32_t j = 0;
+    for (; j + 2 <= bytes; j += 2) {
+        const __m128i v = _mm_set_epi64x(static_cast<long long>(values(j + 1)),
+                                         static_cast<long long>(values(j)));
+        const __m128i b = _mm_shuffle_epi8(blue, v);
+        const __m128i g = _mm_shuffle_epi8(green, v);
+        const __m128i r = _mm_shuffle_epi8(red, v);
+        const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+        const __m128i ra_lo = _mm_unpacklo_epi8(r, alpha), ra_hi = _mm_unpackhi_epi8(r, alpha);
+        auto* dst = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+        _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+        out += 16;
+    }
+    if (j < bytes) planar_row_scalar(planes, address + j, bytes - j, colours, out);
+}
+#endif
+
+// `bytes` plane bytes from `address` (wrapping in the plane) as 8 x bytes pixels.
+void planar_row(const uint32_t* planes, uint32_t address, uint32_t bytes, const Colours16& colours,
+                [[maybe_unused]] ScanPath path, uint32_t* out) {
+#ifdef SCANOUT_HAS_SSSE3_PATH
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && path == ScanPath::fastest) {
+        planar_row_ssse3(planes, address, bytes, colours, out);
+        return;
+    }
+#endif
+    planar_row_scalar(planes, address, bytes, colours, out);
 }
 
 void chain4_row(const uint8_t* bytes, uint32_t address, uint32_t width,
@@ -88,6 +180,10 @@ void chain4_row(const uint8_t* bytes, uint32_t address, uint32_t width,
 }  // namespace
 
 void scan_out(const Vga& vga, Frame& frame) {
+    scan_out(vga, frame, ScanPath::fastest);
+}
+
+void scan_out(const Vga& vga, Frame& frame, ScanPath path) {
     const DisplayFormat& display = vga.display();
     if (display.format == PixelFormat::text || display.width == 0 || display.height == 0) {
         frame.width = frame.height = 0;
@@ -129,11 +225,13 @@ void scan_out(const Vga& vga, Frame& frame) {
     const uint32_t scan_lines = std::max<uint32_t>(display.scan_lines, height);
     const uint32_t row_scans = std::max<uint32_t>(1, scan_lines / height);
 
-    std::array<uint32_t, 16> colours16{};
+    Colours16 colours16{};
     std::array<uint32_t, 256> colours256{};
     if (planar) {
+        uint32_t rgba[16];
         for (int v = 0; v < 16; ++v)
-            colours16[v] = dac_rgba(vga, attribute_index(vga, static_cast<uint8_t>(v)));
+            rgba[v] = dac_rgba(vga, attribute_index(vga, static_cast<uint8_t>(v)));
+        colours16 = make_colours16(rgba);
     } else {
         for (int i = 0; i < 256; ++i)
             colours256[i] = dac_rgba(vga, static_cast<uint8_t>(i));
@@ -155,11 +253,11 @@ void scan_out(const Vga& vga, Frame& frame) {
             if (!planar) {
                 chain4_row(bytes, address + shift, width, colours256, out);
             } else if (shift == 0 && whole_bytes) {
-                planar_row(vga.planes(), address, width / 8, colours16, out);
+                planar_row(vga.planes(), address, width / 8, colours16, path, out);
             } else {
                 const uint32_t n = (width + shift + 7) / 8;
                 row_buffer.resize(size_t{n} * 8);
-                planar_row(vga.planes(), address, n, colours16, row_buffer.data());
+                planar_row(vga.planes(), address, n, colours16, path, row_buffer.data());
                 std::memcpy(out, row_buffer.data() + shift, width * sizeof(uint32_t));
             }
         }
@@ -183,7 +281,7 @@ void draw_mouse_cursor(const Vga& vga, Frame& frame, int x, int y) {
     static constexpr uint16_t CURSOR_MASK[16] = {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
                                                  0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
                                                  0x0600, 0x0300, 0x0300, 0x0000};
-    if (frame.width == 0 || frame.height == 0) return;
+    if (frame.pixels.size() < size_t{frame.width} * frame.height) return;  // not a frame
     // On pixel values the driver ANDs with the screen mask and XORs with the
     // cursor mask; on colours that is colour 0 where the screen is masked out
     // and an XOR with the colour of value 0Fh.

@@ -19,6 +19,12 @@ struct Frame {
 // empty frame (width 0): text mode is the host's terminal.
 void scan_out(const Vga& vga, Frame& frame);
 
+// The row loops scan_out may use: the fastest the host offers (byte shuffles
+// where the processor has them) or the portable ones. Both give the same
+// picture; tests compare them.
+enum class ScanPath : uint8_t { fastest, portable };
+void scan_out(const Vga& vga, Frame& frame, ScanPath path);
+
 // Draws the mouse driver's 16 x 16 arrow with its tip at pixel (x, y) of the
 // frame: screen mask, then XOR with colour 0Fh's DAC colour where the cursor
 // mask is set. Never touches video memory.

@@ -279,7 +279,7 @@ Vga::Timing Vga::timing(const DisplayFormat& display) {
     } else {
         total = visible + visible / 20 + 16;
     }
-    return Timing{total, visible + 10, 2};
+    return Timing{total, visible, visible + 10, 2};
 }
 
 uint8_t Vga::input_status_1(uint64_t now_ns) const {
@@ -291,8 +291,7 @@ uint8_t Vga::input_status_1(uint64_t now_ns) const {
     const uint64_t line = scaled / frame_ns;
     const uint64_t in_line = scaled % frame_ns;  // 0..frame_ns-1 across one line
     uint8_t status = 0;
-    const uint32_t visible = t.retrace_start - 10;
-    if (line >= visible || in_line * 5 >= frame_ns * 4) status |= DISPLAY_INACTIVE;
+    if (line >= t.visible_lines || in_line * 5 >= frame_ns * 4) status |= DISPLAY_INACTIVE;
     if (line >= t.retrace_start && line < t.retrace_start + t.retrace_lines)
         status |= VERTICAL_RETRACE;
     return status;

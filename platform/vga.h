@@ -34,6 +34,31 @@ constexpr uint16_t CRTC_DATA = 0x3D5;
 constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
 }  // namespace vga_port
 
+// Register indices and bits used in more than one place.
+namespace vga_seq {
+constexpr uint8_t CLOCKING = 0x01, MAP_MASK = 0x02, MEMORY_MODE = 0x04;
+constexpr uint8_t VERSION = 0x0B, MODE_CONTROL_2 = 0x0D, MODE_CONTROL_1 = 0x0E;
+constexpr uint8_t SCREEN_OFF = 0x20;  // 01h bit 5
+constexpr uint8_t CHAIN4 = 0x08;      // 04h bit 3
+}  // namespace vga_seq
+
+namespace vga_gc {
+constexpr uint8_t SET_RESET = 0x00, ENABLE_SET_RESET = 0x01, COLOUR_COMPARE = 0x02;
+constexpr uint8_t ROTATE = 0x03, READ_MAP = 0x04, MODE = 0x05, MISC = 0x06;
+constexpr uint8_t DONT_CARE = 0x07, BIT_MASK = 0x08;
+}  // namespace vga_gc
+
+namespace vga_crtc {
+constexpr uint8_t OVERFLOW = 0x07, PRESET_ROW_SCAN = 0x08, MAX_SCAN_LINE = 0x09;
+constexpr uint8_t START_HIGH = 0x0C, START_LOW = 0x0D, OFFSET = 0x13, LINE_COMPARE = 0x18;
+}  // namespace vga_crtc
+
+namespace vga_attr {
+constexpr uint8_t MODE_CONTROL = 0x10, OVERSCAN = 0x11, PLANE_ENABLE = 0x12;
+constexpr uint8_t PANNING = 0x13, COLOUR_SELECT = 0x14;
+constexpr uint8_t PAS = 0x20;  // address bit 5
+}  // namespace vga_attr
+
 // How the adapter turns memory into pixels; chosen by the BIOS mode set.
 enum class PixelFormat : uint8_t { text, planar16, chain4_256 };
 
@@ -113,6 +138,7 @@ class Vga {
     // Scan-line timing behind input status 1, derived from the display format.
     struct Timing {
         uint32_t total_lines;    // scan lines per frame, blanking included
+        uint32_t visible_lines;  // scan lines shown, from the top of the frame
         uint32_t retrace_start;  // first scan line of vertical retrace
         uint32_t retrace_lines;  // length of vertical retrace in scan lines
     };
@@ -182,30 +208,6 @@ class Vga {
 };
 
 // --- Hot paths, called per byte by the machine ---
-
-namespace vga_seq {
-constexpr uint8_t CLOCKING = 0x01, MAP_MASK = 0x02, MEMORY_MODE = 0x04;
-constexpr uint8_t VERSION = 0x0B, MODE_CONTROL_2 = 0x0D, MODE_CONTROL_1 = 0x0E;
-constexpr uint8_t SCREEN_OFF = 0x20;  // 01h bit 5
-constexpr uint8_t CHAIN4 = 0x08;      // 04h bit 3
-}  // namespace vga_seq
-
-namespace vga_gc {
-constexpr uint8_t SET_RESET = 0x00, ENABLE_SET_RESET = 0x01, COLOUR_COMPARE = 0x02;
-constexpr uint8_t ROTATE = 0x03, READ_MAP = 0x04, MODE = 0x05, MISC = 0x06;
-constexpr uint8_t DONT_CARE = 0x07, BIT_MASK = 0x08;
-}  // namespace vga_gc
-
-namespace vga_crtc {
-constexpr uint8_t OVERFLOW = 0x07, PRESET_ROW_SCAN = 0x08, MAX_SCAN_LINE = 0x09;
-constexpr uint8_t START_HIGH = 0x0C, START_LOW = 0x0D, OFFSET = 0x13, LINE_COMPARE = 0x18;
-}  // namespace vga_crtc
-
-namespace vga_attr {
-constexpr uint8_t MODE_CONTROL = 0x10, OVERSCAN = 0x11, PLANE_ENABLE = 0x12;
-constexpr uint8_t PANNING = 0x13, COLOUR_SELECT = 0x14;
-constexpr uint8_t PAS = 0x20;  // address bit 5
-}  // namespace vga_attr
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
     uint32_t a = offset - map_base_;

@@ -103,6 +103,7 @@ struct WriteState {
     uint32_t keep = ~0u, fixed = 0;
     uint32_t alu_a = ~0u, alu_b = 0, alu_c = 0;
     uint32_t mode_mask = ~0u, mask_or = ~0u;
+    bool cpu_free = false;      // value and mask do not depend on the processor byte
     uint32_t bit_mask32 = ~0u;  // 08h in every plane; changes per pixel, set on its own
     uint32_t map_mask32 = ~0u;  // sequencer 02h expanded; applied by the caller
 };
@@ -125,6 +126,7 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
     w.alu_c = c ? ~0u : 0;
     w.mode_mask = mode == 1 ? 0 : ~0u;
     w.mask_or = mode == 3 ? 0 : ~0u;
+    w.cpu_free = mode == 1 || (mode == 0 && (r.enable_sr & 0x0F) == 0x0F);
     w.bit_mask32 = replicate(r.bit_mask);
     return w;
 }
@@ -141,12 +143,20 @@ inline constexpr std::array<uint32_t, 16> NIBBLE_PLANES = make_nibble_table();
 // The four plane bytes a write produces, before the map mask.
 [[gnu::always_inline]] constexpr uint32_t write_result(const WriteState& w, uint8_t cpu,
                                                        uint32_t latch) {
-    const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
-    const uint32_t spread =
-        (rotated & w.from_rotated) | (NIBBLE_PLANES[cpu & 0x0F] & w.from_nibble);
-    const uint32_t value = (spread & w.keep) | w.fixed;
+    uint32_t value, mask;
+    if (w.cpu_free) {
+        // Mode 0 with set/reset for every plane, or mode 1: the processor
+        // byte does not matter, the common case of a pixel write.
+        value = w.fixed;
+        mask = w.bit_mask32 & w.mode_mask;
+    } else {
+        const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
+        const uint32_t spread =
+            (rotated & w.from_rotated) | (NIBBLE_PLANES[cpu & 0x0F] & w.from_nibble);
+        value = (spread & w.keep) | w.fixed;
+        mask = w.bit_mask32 & w.mode_mask & (rotated | w.mask_or);
+    }
     const uint32_t result = (value & w.alu_a) ^ (latch & w.alu_b) ^ (value & latch & w.alu_c);
-    const uint32_t mask = w.bit_mask32 & w.mode_mask & (rotated | w.mask_or);
     return select_bits(result, latch, mask);
 }
 

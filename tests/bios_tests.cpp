@@ -390,6 +390,38 @@ TEST(font_service, user_graphics_characters_set_vector_43h_and_the_height) {
     EXPECT_EQ(p.bda8(0x84), 29);
 }
 
+TEST(font_service, a_mode_set_selects_the_rom_set_of_its_character_height) {
+    struct Case {
+        uint8_t mode;
+        uint16_t offset;
+    };
+    for (const Case c : {Case{0x10, pc::bios::ROM_FONT_8X14}, Case{0x12, pc::bios::ROM_FONT_8X16},
+                         Case{0x13, pc::bios::ROM_FONT_8X8}}) {
+        Pc p;
+        p.video(c.mode);
+        EXPECT_EQ(dos::peekw(0, 0x10C), c.offset);
+        EXPECT_EQ(dos::peekw(0, 0x10E), pc::bios::ROM_SEGMENT);
+        const Registers info = p.video(0x1130, 0x0100);  // font information: vector 43h
+        EXPECT_EQ(info.es, pc::bios::ROM_SEGMENT);
+        EXPECT_EQ(info.bp, c.offset);
+        EXPECT_EQ(info.cx, p.bda16(0x85));
+    }
+}
+
+TEST(teletype, the_rom_set_draws_readable_text) {
+    Pc p;
+    p.video(0x0012);
+    p.video(0x0E48, 0x000F);  // 'H': #...# in its first six lines, each line doubled
+    const uint8_t expected[16] = {0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0x7C, 0x7C,
+                                  0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0x00, 0x00};
+    for (int line = 0; line < 16; ++line) {
+        EXPECT_EQ(p.vga().plane_byte(0, line * 80u), expected[line]) << line;
+    }
+    p.video(0x0E00, 0x000F);  // code 0 is blank
+    for (int line = 0; line < 16; ++line)
+        EXPECT_EQ(p.vga().plane_byte(0, line * 80u + 1), 0);
+}
+
 TEST(teletype, draws_a_glyph_in_mode_12h_and_xors_it_away) {
     Pc p;
     p.video(0x0012);
@@ -448,6 +480,26 @@ TEST(teletype, control_characters_move_the_cursor_and_the_last_line_scrolls) {
     EXPECT_EQ(p.vga().plane_byte(0, row28 + 80), 0x81);
     EXPECT_EQ(p.vga().plane_byte(0, row29), 0x00);
     EXPECT_EQ(p.vga().plane_byte(0, row29 + 15 * 80), 0x00);
+}
+
+TEST(teletype, a_cursor_below_the_last_row_writes_in_place_without_scrolling) {
+    // 25 rows of 16 lines leave rows 25-29 of mode 12h below the BIOS's last
+    // row; a program may still put the cursor there (an input prompt).
+    Pc p;
+    p.video(0x0012);
+    const std::vector<uint8_t> font = test_font(16);
+    dos::copy_to_far(0x3000, 0x0000, font.data(), font.size());
+    p.video(0x1121, 0x0002, 16, 0, 0x3000, 0x0000);
+    ASSERT_EQ(p.bda8(0x84), 24);
+    p.video(0x0200, 0, 0, 0x1B38);  // row 27, column 56
+    p.video(0x0E41, 0x0F);
+    p.video(0x0E0D, 0x0F);
+    p.video(0x0E0A, 0x0F);
+    EXPECT_EQ(p.bda8(0x50), 0);
+    EXPECT_EQ(p.bda8(0x51), 28);
+    const uint32_t at = 27 * 16 * 80 + 56;
+    EXPECT_EQ(p.vga().plane_byte(0, at), 0xFF) << "drawn at row 27, not scrolled away";
+    EXPECT_EQ(p.vga().plane_byte(0, at + 80), 0x81);
 }
 
 TEST(teletype, draws_bytes_in_the_256_colour_modes) {

@@ -139,6 +139,16 @@ TEST(clip_line, with_clipping_off_only_orders_even_far_apart_points) {
     EXPECT_EQ(x2, 30000);
 }
 
+TEST(clip_line, inverted_clip_rect_rejects_every_line) {
+    reset_state();
+    set_clip(100, 5, 0, 10);  // x0 = 10 lies right of x1 = 5
+    const int16_t lines[][4] = {{3, 50, 12, 50}, {3, 40, 12, 60}, {7, 0, 7, 90}, {12, 50, 3, 20}};
+    for (const auto& l : lines) {
+        int16_t x1 = l[0], y1 = l[1], x2 = l[2], y2 = l[3];
+        EXPECT_TRUE(clip_line(x1, y1, x2, y2));
+    }
+}
+
 // --- clip_rect ---
 
 TEST(clip_rect, clips_to_the_exact_intersection) {

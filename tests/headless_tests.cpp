@@ -122,6 +122,15 @@ TEST(script, an_exhausted_script_ends_the_input_of_a_key_read) {
     EXPECT_TRUE(pc.machine().input_ended());
 }
 
+TEST(script, input_queued_after_the_end_revives_the_machine) {
+    headless::HeadlessPC pc;
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0);  // an idle poll with nothing queued
+    EXPECT_TRUE(pc.machine().input_ended());
+    pc.queue_text("q");
+    EXPECT_FALSE(pc.machine().input_ended());
+    EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'q');
+}
+
 TEST(script, bad_lines_are_reported_and_nothing_is_queued) {
     headless::HeadlessPC pc;
     const char* bad[] = {"move 1\n",  "press middle\n", "key 300\n",

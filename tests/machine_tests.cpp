@@ -62,6 +62,18 @@ TEST(address_space, words_are_low_byte_first_and_wrap_in_the_segment) {
     EXPECT_EQ(p.m().read16(0x30000), 0x1234);
 }
 
+TEST(address_space, power_on_leaves_vectors_and_bios_cells_in_place) {
+    Pc p;
+    for (const uint8_t v : {0x00, 0x10, 0x21, 0x33, 0xFF}) {
+        const uint16_t off = dos::peekw(0, v * 4u), seg = dos::peekw(0, v * 4u + 2);
+        EXPECT_NE(seg, 0) << int(v);
+        EXPECT_EQ(dos::peekb(seg, off), 0xCF) << int(v);  // an IRET
+    }
+    EXPECT_EQ(dos::peekw(0x40, 0x13), 640);  // KB of conventional memory
+    EXPECT_EQ(dos::peekb(0x40, 0x49), 0x03);
+    EXPECT_EQ(p.m().video_mode(), 0x03);
+}
+
 // --- Ports ---
 
 TEST(ports, unknown_ports_read_ff_and_ignore_writes) {
@@ -255,13 +267,18 @@ TEST(clock, tick_count_follows_the_clock_and_a_tick_wait_ends) {
     EXPECT_GT(polls, 0u);
 }
 
-TEST(clock, writing_the_tick_count_sets_it) {
+TEST(clock, writing_the_tick_count_sets_it_and_it_runs_on) {
     Pc p;
-    dos::pokew(0x0040, 0x006C, 0x1000);
-    dos::pokew(0x0040, 0x006E, 0x0000);
-    const uint16_t low = dos::peekw(0x0040, 0x006C);
-    EXPECT_GE(low, 0x1000);
-    EXPECT_LE(low, 0x1001);
+    p.pc.clock().advance(5'000'000'000ull);
+    dos::pokew(0x0040, 0x006C, 0x3456);
+    dos::pokew(0x0040, 0x006E, 0x0012);
+    auto ticks = [] {
+        const uint16_t low = dos::peekw(0x0040, 0x006C);
+        return low | uint32_t{dos::peekw(0x0040, 0x006E)} << 16;
+    };
+    EXPECT_EQ(ticks(), 0x123456u);
+    p.pc.clock().advance(1'000'000'000ull);  // one second: 18 ticks more
+    EXPECT_EQ(ticks(), 0x123456u + 18);
 }
 
 TEST(clock, retrace_waits_end_at_once) {

@@ -245,6 +245,14 @@ TEST(graphics_close, calls_end_draw_and_restores_mode_type_0_geometry) {
     }
 }
 
+TEST(graphics_close, restores_the_text_mode_even_without_a_driver) {
+    headless::HeadlessPC pc;
+    GraphState = pristine;  // no DriverTable yet
+    set_mode(1, 0x12, 0);
+    EXPECT_EQ(graphics_close(), 0x03);
+    EXPECT_EQ(pc.machine().video_mode(), 0x03);
+}
+
 TEST(set_mode, writes_the_geometry_even_when_the_bios_refuses_the_mode) {
     headless::HeadlessPC pc;
     GraphState = pristine;

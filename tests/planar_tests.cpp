@@ -251,7 +251,6 @@ TEST(planar_put_pixel, draws_nothing_outside_clip_rect) {
 
 TEST(planar_put_pixel, combines_with_write_op) {
     Screen s;
-    s.set_colour_at(5, 5, 0b0110);
     const struct {
         uint8_t op, expected;
     } cases[] = {{WRITE_AND, 0b0100}, {WRITE_OR, 0b1110}, {WRITE_XOR, 0b1010}};
@@ -855,16 +854,20 @@ TEST(planar_mode_6, lines_spans_and_characters_continue_in_the_second_window) {
     EXPECT_EQ(s.vga().plane_byte(0, 0x10000 + 700 / 8), 0x80 >> (700 % 8));
 }
 
-TEST(planar_mode_6, upward_line_in_the_second_window_stays_there) {
+TEST(planar_mode_6, upward_lines_stay_in_the_second_window_until_they_leave_it) {
     Screen s(6);
     set_clip(1022, 1023, 0, 0);  // the whole virtual screen
     GraphState.driver.draw_line(50, 800, 52, 780);
     GraphState.driver.draw_line(60, 800, 60, 780);
-    GraphState.driver.draw_line(500, 530, 400, 495);  // shallow, upward across row 512
+    // Upward from the second window into the first.
+    GraphState.driver.draw_line(400, 530, 500, 495);  // shallow
+    GraphState.driver.draw_line(200, 530, 205, 490);  // steep
     Pixels want = model_line(50, 800, 52, 780);
     for (const Pixel& p : model_line(60, 800, 60, 780))
         want.insert(p);
-    for (const Pixel& p : model_line(500, 530, 400, 495))
+    for (const Pixel& p : model_line(400, 530, 500, 495))
+        want.insert(p);
+    for (const Pixel& p : model_line(200, 530, 205, 490))
         want.insert(p);
     EXPECT_EQ(s.lit(), want);
 }
@@ -889,6 +892,49 @@ TEST(planar_mode_6, images_and_block_copies_cross_the_window_boundary) {
             ASSERT_EQ(s.colour_at(801 + x, 300 + y), want[k]) << x << "," << y;
             ASSERT_EQ(s.colour_at(801 + x, 700 + y), want[k]) << x << "," << y;
         }
+    }
+}
+
+// --- Coordinates off the screen ---
+
+// Reads, images and block copies at coordinates beyond the screen's edges
+// stay inside the video windows and the caller's buffer: conventional memory
+// and the bytes after the image are untouched.
+TEST(planar_off_screen, stays_in_video_memory_and_in_the_buffer) {
+    for (const uint8_t mode_type : {1, 6}) {
+        Screen s(mode_type);
+        s.fill_noise(17);
+        const uint8_t* ram = s.pc.machine().memory();
+        const std::vector<uint8_t> conventional(ram, ram + 0xA0000);
+        const int16_t right = GraphState.virtual_max_x, bottom = GraphState.virtual_max_y;
+
+        // 31 x 9 pixels: 4 bytes a row and plane.
+        const size_t image_bytes = 5 + 4 * 9 * 4;
+        std::vector<uint8_t> image(image_bytes + 32, 0xCC);
+        GraphState.driver.get_image(-20, -5, 10, 3, image.data());
+        EXPECT_EQ(image[0], 9);
+        EXPECT_EQ(image[2], 4);
+        for (size_t i = image_bytes; i < image.size(); ++i)
+            ASSERT_EQ(image[i], 0xCC) << i;
+        GraphState.driver.get_image(right - 10, bottom - 3, right + 20, bottom + 5, image.data());
+        for (size_t i = image_bytes; i < image.size(); ++i)
+            ASSERT_EQ(image[i], 0xCC) << i;
+
+        GraphState.driver.put_image(-3, -2, image.data());
+        GraphState.driver.put_image(right - 3, bottom - 2, image.data());
+        GraphState.driver.put_image(32767, 32767, image.data());
+        GraphState.driver.copy_block(-16, -4, 40, 10, right - 20, bottom - 5);
+        GraphState.driver.copy_block_reverse(right - 20, bottom - 5, right + 30, bottom + 9, -8,
+                                             -3);
+        GraphState.driver.copy_block(-32768, -32768, -32700, -32700, 32700, 32700);
+        GraphState.driver.get_pixel(-1, -1);
+        GraphState.driver.get_pixel(32767, 32767);
+        GraphState.driver.scan_border(32767, 5, 1);
+        GraphState.driver.scan_border(5, -300, 1);
+
+        EXPECT_TRUE(std::equal(conventional.begin(), conventional.end(), ram))
+            << "ModeType " << int{mode_type};
+        s.expect_drawing_state(WRITE_REPLACE);
     }
 }
 

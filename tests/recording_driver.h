@@ -24,6 +24,14 @@ struct SlotCall {
     bool operator==(const SlotCall&) const = default;
 };
 
+// One scan_border call and its answer.
+struct ScanCall {
+    int16_t x, y;
+    uint16_t colour;
+    int16_t result;
+    bool operator==(const ScanCall&) const = default;
+};
+
 inline SlotCall pixel_call(int16_t x, int16_t y) {
     return {SlotCall::Kind::put_pixel, x, y, 0, 0, 0};
 }
@@ -85,7 +93,7 @@ class RecordingDriver {
     std::vector<SlotCall> calls;        // put_pixel, draw_line and fill_rect, in order
     int get_pixel_reads = 0;            // get_pixel calls
     int reads_not_strictly_inside = 0;  // get_pixel calls on or outside ClipRect's edges
-    std::vector<SlotCall> scans;        // scan_border(x, y, colour) as (x, y, colour, result)
+    std::vector<ScanCall> scans;        // scan_border calls, in order
 
     std::vector<SlotCall> calls_of(SlotCall::Kind kind) const {
         std::vector<SlotCall> out;
@@ -188,8 +196,7 @@ class RecordingDriver {
             }
         }
         if (result > GraphState.clip_x1) result = GraphState.clip_x1;
-        d.scans.push_back({SlotCall::Kind::fill_rect, x, y, static_cast<int16_t>(colour),
-                           static_cast<int16_t>(result), 0});
+        d.scans.push_back({x, y, colour, static_cast<int16_t>(result)});
         return static_cast<int16_t>(result);
     }
 

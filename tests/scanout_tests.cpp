@@ -3,6 +3,8 @@
 // controller, DAC, screen off), and the mouse arrow drawn over it.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "hosts/headless/headless.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
@@ -260,6 +262,36 @@ TEST(scanout_planar, screen_off_and_palette_access_blank_the_picture) {
     vga.port_write(port::ATTR_INDEX, 0x20);  // PAS set again
     pc::scan_out(vga, frame);
     EXPECT_EQ(frame.pixels[0], distinct_rgba(0x0F));
+}
+
+TEST(scanout_planar, fastest_and_portable_paths_agree) {
+    std::mt19937 rng(31);
+    const pc::DisplayFormat formats[] = {PLANAR_640x480,
+                                         {pc::PixelFormat::planar16, 640, 350, 350, 70},
+                                         {pc::PixelFormat::planar16, 800, 600, 600, 60},
+                                         {pc::PixelFormat::planar16, 1024, 768, 768, 60}};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        Vga vga;
+        vga.set_display(formats[round % 4]);
+        for (uint32_t a = 0; a < Vga::PLANE_SIZE; ++a)
+            vga.set_plane_byte(static_cast<int>(rng() % 4), a, static_cast<uint8_t>(rng()));
+        for (uint8_t i = 0; i < 16; ++i)
+            vga.write_attr(i, static_cast<uint8_t>(rng()));
+        load_distinct_dac(vga);
+        vga.write_attr(pc::vga_attr::PLANE_ENABLE, static_cast<uint8_t>(rng()));
+        vga.write_attr(pc::vga_attr::COLOUR_SELECT, static_cast<uint8_t>(rng()));
+        vga.write_attr(pc::vga_attr::MODE_CONTROL, static_cast<uint8_t>(rng() % 2 ? 0x81 : 0x21));
+        vga.write_attr(pc::vga_attr::PANNING, static_cast<uint8_t>(rng() % 8));
+        set_start(vga, static_cast<uint16_t>(rng()));
+        set_line_compare(vga, static_cast<uint16_t>(rng() % 1024));
+        Frame fastest, portable;
+        pc::scan_out(vga, fastest, pc::ScanPath::fastest);
+        pc::scan_out(vga, portable, pc::ScanPath::portable);
+        ASSERT_EQ(fastest.pixels.size(), portable.pixels.size());
+        expect_frame(fastest, "scanout_paths",
+                     [&](int x, int y) { return portable.pixels[size_t(y) * portable.width + x]; });
+    }
 }
 
 TEST(scanout_chain4, start_offset_and_double_scanned_line_compare) {

@@ -125,7 +125,7 @@ TEST(seed_fill, fills_round_an_island_when_the_start_lies_on_the_outer_outline) 
     outline(20, 10, 35, 25);
     const std::vector<uint8_t> before = fake.pixels();
     seed_fill(10, 5, BORDER);  // the first border pixel right of it: (60, 5)
-    EXPECT_EQ(fake.scans.front().d, 60);
+    EXPECT_EQ(fake.scans.front().result, 60);
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const bool between =
@@ -142,7 +142,7 @@ TEST(seed_fill, fills_the_island_when_the_start_lies_on_its_left_side) {
     outline(20, 10, 35, 25);
     const std::vector<uint8_t> before = fake.pixels();
     seed_fill(10, 17, BORDER);  // the first border pixel right of it: (20, 17)
-    EXPECT_EQ(fake.scans.front().d, 20);
+    EXPECT_EQ(fake.scans.front().result, 20);
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const bool island_inside = x > 20 && x < 35 && y > 10 && y < 25;
@@ -185,7 +185,7 @@ TEST(seed_fill, a_seed_on_a_border_pixel_starts_the_trace_there) {
     fake.forget_calls();
     seed_fill(5, 15, BORDER);  // on the left side
     ASSERT_FALSE(fake.scans.empty());
-    EXPECT_EQ(fake.scans.front(), (SlotCall{SlotCall::Kind::fill_rect, 5, 15, BORDER, 5, 0}));
+    EXPECT_EQ(fake.scans.front(), (fake::ScanCall{5, 15, BORDER, 5}));
     // Traced from its outer side the outline still bounds the same spans.
     std::vector<bool> inside(before.size(), false);
     for (int y = 6; y < 30; ++y)
@@ -307,6 +307,33 @@ TEST(seed_fill, gives_the_same_picture_in_planar_and_packed_modes) {
     EXPECT_EQ(figure::at(f, 250, 200), figure::BLACK);  // inside the island
     EXPECT_EQ(figure::at(f, 100, 200), figure::WHITE);  // the outline stays
     EXPECT_EQ(figure::at(f, 50, 50), figure::BLACK);    // outside
+}
+
+// The drivers' get_pixel and scan_border give the fill the same answers as
+// the host model: a circle fills to the same pixels on the emulated screen.
+TEST(seed_fill, fills_a_circle_on_the_adapter_as_on_a_host_buffer) {
+    RecordingDriver fake(640, 480);
+    GraphState.colour = BORDER;
+    draw_ellipse(320, 240, 90, 90);
+    seed_fill(320, 240, BORDER);
+    const std::vector<uint8_t> want = fake.pixels();
+
+    const pc::Frame f = figure::same_in_planar_and_packed("seed-fill-circle", [] {
+        draw_ellipse(320, 240, 90, 90);
+        seed_fill(320, 240, BORDER);
+    });
+    const uint32_t fill_rgb = figure::at(f, 320, 240);
+    EXPECT_NE(fill_rgb, figure::BLACK);
+    EXPECT_NE(fill_rgb, figure::WHITE);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t w = want[y * 640 + x];
+            const uint32_t rgb = w == FILL ? fill_rgb : w == BORDER ? figure::WHITE : figure::BLACK;
+            wrong += figure::at(f, x, y) != rgb;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -298,4 +298,75 @@ TEST_F(StrokeText, the_glyphs_of_the_whole_font_are_reachable) {
     EXPECT_EQ(lines(), expected) << describe(lines());
 }
 
+// ---------------------------------------------------------------------------
+// The default font on the planar driver
+// ---------------------------------------------------------------------------
+
+struct PlanarStrokeText : ::testing::Test {
+    headless::HeadlessPC pc;
+    GraphStateRecord saved = GraphState;
+
+    void SetUp() override { ASSERT_EQ(graphics_init(1, 0), 18); }
+    void TearDown() override {
+        set_stroke_size(1, 1);
+        GraphState = saved;
+    }
+    uint8_t colour_at(int x, int y) {
+        const uint32_t off =
+            static_cast<uint32_t>(y) * GraphState.bytes_per_line + static_cast<uint32_t>(x) / 8;
+        uint8_t c = 0;
+        for (int p = 0; p < 4; ++p) {
+            c |= static_cast<uint8_t>(((pc.machine().vga().plane_byte(p, off) >> (7 - (x & 7))) & 1)
+                                      << p);
+        }
+        return c;
+    }
+};
+
+TEST_F(PlanarStrokeText, default_font_glyphs_stay_in_their_cells_in_the_stroke_colour) {
+    struct Case {
+        float size;
+        const char* text;
+    };
+    const Case cases[] = {{1, "Hg@"}, {2, "Wy"}, {4, "Q"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        clear_screen();
+        GraphState.colour = 4;
+        set_stroke_size(c.size, c.size);
+        set_stroke_position(100, 100);
+        put_stroke_text(c.text);
+        EXPECT_EQ(GraphState.colour, 4);
+        // Cell k covers grid 0..7 scaled about 3.5: world x from
+        // 100 + 8 size k + 3.5 - 3.5 size, 7 size wide; likewise y from 100.
+        const int n = static_cast<int>(std::string(c.text).size());
+        const double lo = 3.5 - 3.5 * c.size, hi = 3.5 + 3.5 * c.size;
+        std::vector<int> lit(static_cast<size_t>(n), 0);
+        int stray = 0;
+        for (int y = 0; y <= GraphState.max_y; ++y) {
+            for (int x = 0; x <= GraphState.max_x; ++x) {
+                const uint8_t colour = colour_at(x, y);
+                if (colour == 0) continue;
+                EXPECT_EQ(colour, 7) << x << ", " << y;
+                const double wy = GraphState.max_y - y;
+                const int k = static_cast<int>((x - 100 - lo + 0.5) / (8 * c.size));
+                const double cell_x = 100 + 8 * c.size * k;
+                const bool inside = k >= 0 && k < n && x >= cell_x + lo - 1 &&
+                                    x <= cell_x + hi + 1 && wy >= 100 + lo - 1 &&
+                                    wy <= 100 + hi + 1;
+                if (inside)
+                    ++lit[static_cast<size_t>(k)];
+                else
+                    ++stray;
+            }
+        }
+        EXPECT_EQ(stray, 0);
+        for (int k = 0; k < n; ++k)
+            EXPECT_GT(lit[static_cast<size_t>(k)], 0) << "character " << k;
+        if (stray != 0) {
+            ADD_FAILURE() << headless::save_test_picture(pc.frame(), "stroke_text_cells");
+        }
+    }
+}
+
 }  // namespace

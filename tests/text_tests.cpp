@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,12 +74,11 @@ TEST_F(RecordingText, each_direction_moves_the_cursor_by_its_advance) {
     }
 }
 
-TEST_F(RecordingText, high_bytes_reach_draw_char_with_their_low_byte_intact) {
-    put_text("\x80\xC4\xFF");
-    ASSERT_EQ(char_calls.size(), 3u);
-    EXPECT_EQ(char_calls[0].code & 0xFF, 0x80);
-    EXPECT_EQ(char_calls[1].code & 0xFF, 0xC4);
-    EXPECT_EQ(char_calls[2].code & 0xFF, 0xFF);
+TEST_F(RecordingText, high_bytes_reach_draw_char_widened_with_their_sign) {
+    // draw_char uses the low byte, so -128 .. -1 select glyphs 128 .. 255.
+    put_text("\x80\xC4\xFF\x7F");
+    const std::vector<CharCall> expected = {{-128, 0, 0}, {-60, 8, 0}, {-1, 16, 0}, {127, 24, 0}};
+    EXPECT_EQ(char_calls, expected);
 }
 
 TEST_F(RecordingText, control_bytes_are_drawn_as_glyphs_and_advance) {
@@ -369,6 +372,36 @@ TEST_F(RotateFont, the_default_16_line_font_does_not_turn) {
     rotate_font(90);
     dos::copy_from_far(after.data(), f.segment, f.offset, after.size());
     EXPECT_EQ(before, after);
+}
+
+TEST_F(PlanarText, a_loaded_8_line_font_turns_on_the_screen) {
+    const Font8 f = test_font8();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("text_tests_8x8_" + std::to_string(::getpid()) + ".fnt"))
+                                 .string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const Glyph8& g : f)
+            out.write(reinterpret_cast<const char*>(g.data()), 8);
+    }
+    ASSERT_EQ(load_bitmap_font(path.c_str(), 8), 0);
+    std::filesystem::remove(path);
+    ASSERT_EQ(GraphState.char_height, 8);
+    rotate_font(90);
+    set_text_position(40, 40);
+    put_text("\x01\xF0");
+    const int codes[] = {0x01, 0xF0};
+    for (int i = 0; i < 2; ++i) {
+        const Glyph8 want = turned(f[static_cast<size_t>(codes[i])]);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const uint8_t expected = pixel8(want, x, y) ? GraphState.text_colour : 0;
+                if (at(40 + 8 * i + x, 40 + y) != expected) {
+                    return fail_picture("text_turned_8_line_font");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -29,10 +29,13 @@ unsigned outcode(int16_t x, int16_t y) {
 
 // a + (edge - b) x (c - a) / (d - b), truncated toward zero. The differences
 // of two 16-bit values need 17 bits and their product 34, so this is done in
-// 64 bits; the result lies between a and c and fits 16 bits again.
-int16_t intercept(int16_t a, int16_t edge, int16_t b, int16_t c, int16_t d) {
-    const int64_t num = int64_t{edge - b} * int64_t{c - a};
-    return static_cast<int16_t>(a + num / int64_t{d - b});
+// 64 bits; the result lies between a and c and fits 16 bits again. False
+// (nothing to move) when d = b, which the callers' outcodes already exclude.
+bool intercept(int16_t& a, int16_t edge, int16_t b, int16_t c, int16_t d) {
+    const int64_t divisor = int64_t{d} - b;
+    if (divisor == 0) return false;
+    a = static_cast<int16_t>(a + int64_t{edge - b} * int64_t{c - a} / divisor);
+    return true;
 }
 
 }  // namespace
@@ -49,19 +52,19 @@ bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
                 std::swap(y1, y2);
                 std::swap(code1, code2);
             }
-            // The divisor is never 0: point 2 does not lie beyond the edge
-            // that point 1 is moved onto.
+            // Point 2 does not lie beyond the edge that point 1 is moved
+            // onto, so the divisor is not 0; the check only guards it.
             if (code1 & LEFT) {
-                y1 = intercept(y1, GraphState.clip_x0, x1, y2, x2);
+                if (!intercept(y1, GraphState.clip_x0, x1, y2, x2)) return true;
                 x1 = GraphState.clip_x0;
             } else if (code1 & TOP) {
-                x1 = intercept(x1, GraphState.clip_y0, y1, x2, y2);
+                if (!intercept(x1, GraphState.clip_y0, y1, x2, y2)) return true;
                 y1 = GraphState.clip_y0;
             } else if (code1 & RIGHT) {
-                y1 = intercept(y1, GraphState.clip_x1, x1, y2, x2);
+                if (!intercept(y1, GraphState.clip_x1, x1, y2, x2)) return true;
                 x1 = GraphState.clip_x1;
             } else {
-                x1 = intercept(x1, GraphState.clip_y1, y1, x2, y2);
+                if (!intercept(x1, GraphState.clip_y1, y1, x2, y2)) return true;
                 y1 = GraphState.clip_y1;
             }
             code1 = outcode(x1, y1);

@@ -83,8 +83,9 @@ uint16_t graphics_init(uint8_t mode_type, uint8_t keep_screen) {
     return result;
 }
 
+// Safe also when no graphics_init has filled the DriverTable.
 uint16_t graphics_close() {
-    GraphState.driver.end_draw();
+    if (GraphState.driver.end_draw != nullptr) GraphState.driver.end_draw();
     return set_mode(0, saved_mode, 0);
 }
 

@@ -15,18 +15,19 @@ namespace {
 constexpr uint16_t DAC_REGISTERS = 256;
 constexpr uint16_t PALETTE_TABLE_BYTES = 17;  // palette 0..15, then overscan
 constexpr uint16_t TRANSFER_BYTES = DAC_REGISTERS * sizeof(RGBTriple);
+static_assert(sizeof(RGBTriple) == 3, "a DAC block is packed red, green, blue triples");
 
 // Taken once per machine on first use and kept; segment 0 when conventional
 // memory is exhausted, and then the table routines do nothing.
 struct TransferArea {
-    pc::Machine* machine = nullptr;
+    uint32_t attachment = 0;  // dos::attachment() it was taken in
     uint16_t segment = 0;
 };
 TransferArea area;
 
 uint16_t transfer_segment() {
-    if (area.machine != &dos::machine()) {
-        area.machine = &dos::machine();
+    if (area.attachment != dos::attachment()) {
+        area.attachment = dos::attachment();
         area.segment = dos::allocate_paragraphs((TRANSFER_BYTES + 15) / 16);
     }
     return area.segment;

@@ -138,14 +138,12 @@ void trace_contour(int16_t x0, int16_t y0) {
     if (going_up(last_dir)) append(x0, y0, SPAN_POINT);
 }
 
-// Key (y signed, x as an unsigned word, kind). Equal keys are identical
-// points, so the order of the sorted list does not depend on the method.
-bool point_before(const BoundaryPoint& a, const BoundaryPoint& b) {
-    if (a.y != b.y) return a.y < b.y;
-    const auto ax = static_cast<uint16_t>(a.x);
-    const auto bx = static_cast<uint16_t>(b.x);
-    if (ax != bx) return ax < bx;
-    return a.kind < b.kind;
+// The sort key (y signed, x as an unsigned word, kind) as one number. Equal
+// keys are identical points, so the order of the sorted list does not depend
+// on the sorting method.
+uint64_t sort_key(const BoundaryPoint& p) {
+    return (static_cast<uint64_t>(static_cast<uint16_t>(p.y) ^ 0x8000u) << 24) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(p.x)) << 8) | p.kind;
 }
 
 // The pairing rule shared by the island search and the filling: from index
@@ -233,7 +231,10 @@ void seed_fill(int16_t x, int16_t y, uint16_t border_colour) {
     do {
         trace_contour(start_x, start_y);
         if (abandoned) return;
-        std::sort(points + resume_index, points + point_count, point_before);
+        std::sort(points + resume_index, points + point_count,
+                  [](const BoundaryPoint& a, const BoundaryPoint& b) {
+                      return sort_key(a) < sort_key(b);
+                  });
     } while (find_island(start_x, start_y));
     fill_boundary_spans();
 }

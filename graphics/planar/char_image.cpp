@@ -113,7 +113,7 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     const uint8_t spill_mask = static_cast<uint8_t>((last_mask << (8 - s)) & 0xFF);
     const uint16_t step = GraphState.bytes_per_line;
     const VideoPtr corner = video_ptr(GraphState.driver.pixel_address(x, y));
-    const uint32_t plane_bytes = height * row_bytes;
+    const size_t plane_bytes = size_t{height} * row_bytes;
     const auto and_write = [](VideoPtr p, uint16_t b, uint8_t value) {
         const uint16_t off = static_cast<uint16_t>(p.offset + b);
         const uint8_t screen = dos::peekb(p.segment, off);  // FFh, loads the latches
@@ -130,7 +130,7 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
 
     for (int plane = 3; plane >= 0; --plane) {
         seq_write(SEQ_MAP_MASK, static_cast<uint8_t>(1 << plane));
-        const uint8_t* src = buffer + IMAGE_HEADER + (3 - plane) * plane_bytes;
+        const uint8_t* src = buffer + IMAGE_HEADER + size_t(3 - plane) * plane_bytes;
         VideoPtr row = corner;
         for (uint32_t r = 0; r < height && row_bytes != 0; ++r, src += row_bytes) {
             uint8_t carry = 0;  // the image bits shifted out of the previous byte

@@ -34,21 +34,62 @@ void span_write(const Span& span, uint8_t pattern) {
     latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
 }
 
+namespace {
+
+// One column of a rectangle's rows: `count` bytes from `skip` bytes after the
+// row's first byte, all under the same edge mask.
+struct Column {
+    uint16_t skip;
+    uint16_t count;
+    uint8_t edge_mask;
+};
+
+void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column& c) {
+    const uint16_t step = GraphState.bytes_per_line;
+    const uint8_t* pattern = GraphState.fill_pattern;
+    int current = -1;  // the bit mask last written
+    for (; rows > 0; --rows, pattern_row = (pattern_row + 1) & 7) {
+        const uint8_t mask = c.edge_mask & pattern[pattern_row];
+        if (mask != 0) {
+            if (mask != current) {
+                set_bit_mask(mask);
+                current = mask;
+            }
+            const uint16_t at = static_cast<uint16_t>(row.offset + c.skip);
+            if (c.count == 1) {
+                latch_write({row.segment, at});
+            } else {
+                dos::rep_movsb(row.segment, at, row.segment, at, c.count);
+            }
+        }
+        step_down(row, step);
+    }
+}
+
+}  // namespace
+
 // Rows take FillPattern rows from pattern_row on, cycling through the eight;
 // pixel x of a row takes bit 7 - (x mod 8), so the pattern is tied to the
-// screen, not to the rectangle.
+// screen, not to the rectangle. Every byte is written once, exactly as
+// span_write would write it; the rectangle is walked a column at a time (left
+// edge bytes, middle runs, right edge bytes) so that a pattern whose rows
+// agree costs one bit mask write per column instead of three per row.
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (clip_rect(x0, y0, x1, y1)) return;
-    Span span = span_setup(x0, y0, x1);
+    const Span span = span_setup(x0, y0, x1);
     gc_write(GC_SET_RESET, GraphState.fill_colour);
     select_bit_mask();
-    const uint16_t step = GraphState.bytes_per_line;
-    unsigned row = GraphState.pattern_row;
-    for (int32_t rows = int32_t{y1} - y0 + 1; rows > 0; --rows) {
-        span_write(span, GraphState.fill_pattern[row & 7]);
-        row = (row + 1) & 7;
-        step_down(span.at, step);
+    const int32_t rows = int32_t{y1} - y0 + 1;
+    const unsigned first_row = GraphState.pattern_row & 7u;
+    if (span.n == 0) {
+        fill_column(span.at, rows, first_row, {0, 1, uint8_t(span.left_mask & span.right_mask)});
+        return;
     }
+    fill_column(span.at, rows, first_row, {0, 1, span.left_mask});
+    if (span.n > 1) {
+        fill_column(span.at, rows, first_row, {1, static_cast<uint16_t>(span.n - 1), 0xFF});
+    }
+    fill_column(span.at, rows, first_row, {span.n, 1, span.right_mask});
 }
 
 // Read mode 1 with colour compare = border_colour turns each byte read into

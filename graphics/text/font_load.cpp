@@ -21,25 +21,13 @@ dos::FarPtr bitmap_area() {
     return {base.segment, static_cast<uint16_t>(base.offset + STROKE_FONT_BYTES)};
 }
 
-// The identity, entry by entry.
-void set_identity(Matrix3& m) {
-    for (int i = 0; i < 9; ++i)
-        m.m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
-}
-
 }  // namespace
 
 int load_bitmap_font(const char* name, uint16_t height) {
     GraphState.text_colour = 15;
     text_direction = 1;
-    // The cursor at (0, 0) and both scales 1, as set_text_position(0, 0) and
-    // set_text_scale(1, 1) leave them.
-    text_x = 0;
-    text_y = 0;
-    GraphState.text_hscale = 1;
-    GraphState.text_vscale = 1;
-    GraphState.text_hadvance = 8;
-    GraphState.text_vadvance = GraphState.char_height;
+    set_text_position(0, 0);
+    set_text_scale(1, 1);
 
     std::FILE* file = open_font_file(name);
     if (file == nullptr) return 1;
@@ -89,15 +77,16 @@ void read_bios_font() {
 }
 
 int load_stroke_font(const char* name) {
-    set_identity(glyph_matrix);
+    matrix_identity(&glyph_matrix);
     stroke_colour = 7;
     text_direction = 1;
-    // The position (0, 0) at angle 0, as set_stroke_position(0, 0) and
-    // set_stroke_angle(0) leave them: no turn about any point.
+    // The position (0, 0) at angle 0 with no turn in either matrix, stored
+    // directly: set_stroke_angle turns the glyph matrix from the current
+    // angle, which would undo the identity just set.
     stroke_x = 0.0f;
     stroke_y = 0.0f;
     stroke_angle = 0.0f;
-    set_identity(position_matrix);
+    matrix_identity(&position_matrix);
     return read_stroke_font(name);
 }
 

@@ -72,8 +72,9 @@ void set_stroke_position(float x, float y) {
 }
 
 // Draws the string in stroke_colour, leaving GraphState.colour as it was,
-// and leaves the text position after the last character. Bytes 128..255 have
-// no glyph in the 128-glyph font: they draw nothing but take their place.
+// and leaves the text position after the last character. Every byte up to the
+// terminating zero is drawn, however long the string. Bytes 128..255 have no
+// glyph in the 128-glyph font: they draw nothing but take their place.
 void put_stroke_text(const char* s) {
     const uint8_t saved_colour = GraphState.colour;
     GraphState.colour = stroke_colour;

@@ -20,14 +20,14 @@ namespace {
 // The BIOS reads the bitmap font through vector 43h, so the area lives in the
 // machine's conventional memory; taken once, on first use, and kept.
 dos::FarPtr font_area;
-pc::Machine* font_area_machine = nullptr;
+uint32_t font_area_attachment = 0;  // dos::attachment() it was taken in
 }  // namespace
 
 dos::FarPtr font_buffer() {
-    if (font_area_machine != &dos::machine()) {
+    if (font_area_attachment != dos::attachment()) {
         const uint16_t paragraphs = (FONT_BUFFER_SIZE + 15) / 16;
         font_area = {dos::allocate_paragraphs(paragraphs), 0};
-        font_area_machine = &dos::machine();
+        font_area_attachment = dos::attachment();
     }
     return font_area;
 }

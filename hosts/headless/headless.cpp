@@ -121,11 +121,12 @@ HeadlessHost& HeadlessPC::host() {
 
 void HeadlessPC::queue(const InputEvent& event) {
     host_->queue(event);
+    if (event.kind != InputEvent::Kind::end_input) machine_->resume_input();
 }
 
 void HeadlessPC::queue_text(const std::string& text) {
     for (const char c : text) {
-        host_->queue({InputEvent::Kind::key, c == '\n' ? 13 : static_cast<uint8_t>(c), 0});
+        queue({InputEvent::Kind::key, c == '\n' ? 13 : static_cast<uint8_t>(c), 0});
     }
 }
 
@@ -200,7 +201,7 @@ bool HeadlessPC::queue_script(const std::string& script, std::string* error) {
         out.push_back(e);
     }
     for (const InputEvent& e : out)
-        host_->queue(e);
+        queue(e);
     return true;
 }
 

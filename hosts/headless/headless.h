@@ -50,7 +50,10 @@ class HeadlessHost final : public pc::Host {
 
     HeadlessHost(const Options& options, pc::VirtualClock& clock);
 
-    void queue(const InputEvent& event) { events_.push_back(event); }
+    void queue(const InputEvent& event) {
+        events_.push_back(event);
+        polls_after_end_ = 0;
+    }
     size_t pending() const { return events_.size(); }
     // Everything written to the console while a text mode was set.
     const std::string& console_output() const { return console_; }
@@ -90,7 +93,8 @@ class HeadlessPC {
     pc::VirtualClock& clock();
     HeadlessHost& host();
 
-    // Input, delivered one event per idle poll of the program, in order.
+    // Input, delivered one event per idle poll of the program, in order. New
+    // input revives a machine whose input had ended with the last script.
     void queue(const InputEvent& event);
     void queue_text(const std::string& text);  // keys, '\n' becomes Enter (13)
     // Parses a script (one step a line: "move X Y", "press left", "release

@@ -8,8 +8,8 @@
 namespace window {
 
 namespace {
-constexpr float VOLUME = 0.2f;             // a square wave at full scale is harsh
-constexpr double RAMP_SECONDS = 0.004;     // start and stop ramps, long enough not to click
+constexpr float VOLUME = 0.2f;                  // a square wave at full scale is harsh
+constexpr double RAMP_SECONDS = 0.004;          // start and stop ramps, long enough not to click
 constexpr double HIGHEST_AUDIBLE_HZ = 20000.0;  // above this (and above Nyquist) stay quiet
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace window {
 // across tones and frequency changes, so nothing clicks. The audio device
 // opens at the first tone; without one the speaker stays silent.
 class SpeakerSound {
-public:
+  public:
     // Without a device (tests), render() produces the samples instead.
     explicit SpeakerSound(bool use_device = true) : tried_(!use_device) {}
     ~SpeakerSound();
@@ -26,7 +26,7 @@ public:
     void render(float* out, int samples) { fill(out, samples); }
     int rate() const { return rate_; }
 
-private:
+  private:
     static void callback(void* self, Uint8* stream, int bytes);
     void fill(float* out, int samples);
     void open();

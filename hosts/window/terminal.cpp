@@ -83,7 +83,8 @@ void install(int sig, void (*handler)(int)) {
 
 void install_handlers() {
     if (g_handlers_installed) return;
-    for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal);
+    for (int sig : FATAL_SIGNALS)
+        install(sig, on_fatal_signal);
     install(SIGTSTP, on_stop_signal);
     install(SIGCONT, on_continue);
     g_handlers_installed = true;
@@ -91,13 +92,16 @@ void install_handlers() {
 
 void remove_handlers() {
     if (!g_handlers_installed) return;
-    for (int sig : FATAL_SIGNALS) sigaction(sig, &g_previous[sig], nullptr);
+    for (int sig : FATAL_SIGNALS)
+        sigaction(sig, &g_previous[sig], nullptr);
     sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
     sigaction(SIGCONT, &g_previous[SIGCONT], nullptr);
     g_handlers_installed = false;
 }
 
-void restore_at_exit() { restore_now(); }
+void restore_at_exit() {
+    restore_now();
+}
 
 }  // namespace
 
@@ -217,7 +221,8 @@ void Terminal::enter_raw() {
     }
     g_fd = fd_;
     g_raw = g_saved;
-    g_raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C ends the program
+    g_raw.c_lflag &=
+        static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C ends the program
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
     static bool at_exit_registered = false;

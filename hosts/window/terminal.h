@@ -19,14 +19,14 @@ struct DosKey {
 // from the start of a sequence until no byte follows it for a moment: the
 // caller then calls flush().
 class TerminalKeyDecoder {
-public:
+  public:
     void feed(uint8_t byte, std::vector<DosKey>& out);
     // Ends an unfinished sequence: a lone ESC is the Escape key (27), a
     // broken sequence is dropped.
     void flush(std::vector<DosKey>& out);
     bool pending() const { return state_ != State::ground; }
 
-private:
+  private:
     enum class State : uint8_t { ground, escape, csi, ss3 };
     void finish_csi(uint8_t final_byte, std::vector<DosKey>& out);
 
@@ -38,10 +38,10 @@ private:
 // Bytes piped into the program (not a terminal): passed as they are, except
 // that a line end (LF, or CR LF) is Enter (13).
 class PipeKeyDecoder {
-public:
+  public:
     void feed(uint8_t byte, std::vector<DosKey>& out);
 
-private:
+  private:
     bool after_cr_ = false;
 };
 
@@ -49,7 +49,7 @@ private:
 // keys, restored when this object goes, at exit and on fatal or stop signals.
 // A descriptor that is not a terminal is read as plain bytes.
 class Terminal {
-public:
+  public:
     explicit Terminal(int fd);
     ~Terminal();
     Terminal(const Terminal&) = delete;
@@ -65,7 +65,7 @@ public:
     bool is_terminal() const { return tty_; }
     bool ended() const { return ended_; }
 
-private:
+  private:
     void enter_raw();
 
     int fd_;

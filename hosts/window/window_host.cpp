@@ -1,6 +1,8 @@
 // The SDL2 window host.
 #include "hosts/window/window_host.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,17 +20,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Input is fetched from SDL or the terminal at most this often; the cost of a
-// fetch stays out of tight polling loops.
-constexpr auto PUMP_INTERVAL = 250us;
+// While the program works, input is fetched from SDL or the terminal at most
+// this often: a fetch costs tens of microseconds (an X11 round of reads).
+constexpr auto PUMP_INTERVAL = 500us;
 // A program that spends longer than this between two input polls is working,
 // not waiting.
 constexpr auto WORK_GAP = 50us;
 // Input polls that found nothing for this long, with the picture unchanged,
 // mean the program waits: each further poll then sleeps until input arrives
-// or IDLE_SLEEP_MS pass.
+// (the X connection or the terminal becomes readable) or IDLE_SLEEP_MS pass.
 constexpr auto IDLE_AFTER = 2ms;
-constexpr int IDLE_SLEEP_MS = 1;
+constexpr int IDLE_SLEEP_MS = 4;
+// While idle, SDL is pumped at least every this many sleeps even when the X
+// connection stays quiet (events Xlib already queued, events pushed by other
+// threads), so no event waits longer than IDLE_SLEEP_MS x this.
+constexpr int IDLE_PUMP_EVERY = 1;
 
 constexpr uint8_t ESCAPE = 27;
 
@@ -130,6 +136,15 @@ bool WindowHost::open_display(pc::Machine&, uint8_t) {
         std::fprintf(stderr, "window: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // The X connection, to sleep on while the program waits for input.
+    x11_fd_ = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x11_fd_ = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     // No vsync: presenting must never block a poll for a whole frame.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -152,6 +167,7 @@ void WindowHost::close_window() {
     renderer_ = nullptr;
     window_ = nullptr;
     texture_w_ = texture_h_ = 0;
+    x11_fd_ = -1;
     fullscreen_ = false;
     pointer_in_window_ = pointer_over_picture_ = host_pointer_hidden_ = false;
 }
@@ -169,7 +185,8 @@ void WindowHost::size_window_for(const pc::DisplayFormat& display) {
         max_h = usable.h * 9 / 10;
     }
     int k = 1;
-    while (k < 4 && base_w * (k + 1) <= max_w && base_h * (k + 1) <= max_h) ++k;
+    while (k < 4 && base_w * (k + 1) <= max_w && base_h * (k + 1) <= max_h)
+        ++k;
     int w = base_w * k, h = base_h * k;
     if (w > max_w || h > max_h) {
         const double s = std::min(static_cast<double>(max_w) / w, static_cast<double>(max_h) / h);
@@ -221,19 +238,16 @@ void WindowHost::poll(pc::Machine& m, pc::Poll why) {
     // the delay calibration counts loop passes per tick): they never sleep.
     const bool input_poll = why == pc::Poll::keyboard || why == pc::Poll::mouse;
     if (input_poll && now - last_input_poll_end_ > WORK_GAP) busy_at_ = now;
+    if (window_ != nullptr && m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
+    const bool idle = input_poll && now - busy_at_ >= IDLE_AFTER;
 
-    if (now >= next_pump_) {
+    if (!idle && now >= next_pump_) {
         next_pump_ = now + PUMP_INTERVAL;
         pump(m);
     }
-    if (window_ != nullptr) {
-        if (m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
-        maybe_present(m, now);
-    }
-    if (input_poll) {
-        if (now - busy_at_ >= IDLE_AFTER) idle_wait(m);
-        last_input_poll_end_ = clock::now();
-    }
+    if (window_ != nullptr) maybe_present(m, now);
+    if (idle) idle_wait(m);  // pumps for itself
+    if (input_poll) last_input_poll_end_ = clock::now();
 }
 
 void WindowHost::pump(pc::Machine& m) {
@@ -256,22 +270,24 @@ void WindowHost::pump(pc::Machine& m) {
 }
 
 void WindowHost::idle_wait(pc::Machine& m) {
-    bool woken = false;
+    bool fetch = false;
     if (window_ != nullptr) {
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, IDLE_SLEEP_MS)) {
-            if (handle(m, e)) busy_at_ = clock::now();
-            woken = true;
+        if (x11_fd_ >= 0) {
+            pollfd p{x11_fd_, POLLIN, 0};
+            fetch = ::poll(&p, 1, IDLE_SLEEP_MS) > 0;
+        } else {
+            SDL_Delay(IDLE_SLEEP_MS);  // no descriptor to wait on: look after each sleep
+            fetch = true;
         }
+        fetch = fetch || ++idle_rounds_ % IDLE_PUMP_EVERY == 0 ||
+                SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     } else if (m.vga().display().format == pc::PixelFormat::text && !terminal_.ended()) {
-        woken = terminal_.wait(IDLE_SLEEP_MS);
+        fetch = terminal_.wait(IDLE_SLEEP_MS) || ++idle_rounds_ % (8 * IDLE_PUMP_EVERY) == 0;
     } else {
         SDL_Delay(IDLE_SLEEP_MS);
+        fetch = true;
     }
-    if (woken) {
-        next_pump_ = clock::now() + PUMP_INTERVAL;
-        pump(m);  // deliver the rest of what woke us at once
-    }
+    if (fetch) pump(m);
 }
 
 bool WindowHost::read_terminal(pc::Machine& m) {
@@ -313,8 +329,12 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: force_present_ = true; return false;
-                case SDL_WINDOWEVENT_ENTER: pointer_in_window_ = true; return false;
+                case SDL_WINDOWEVENT_RESTORED:
+                    force_present_ = true;
+                    return false;
+                case SDL_WINDOWEVENT_ENTER:
+                    pointer_in_window_ = true;
+                    return false;
                 case SDL_WINDOWEVENT_LEAVE:
                     pointer_in_window_ = pointer_over_picture_ = false;
                     return false;
@@ -324,7 +344,8 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
                         if (m.mouse_buttons() & (1 << b)) m.mouse_button(b, false);
                     }
                     return false;
-                default: return false;
+                default:
+                    return false;
             }
         case SDL_MOUSEMOTION:
             pointer_in_window_ = true;
@@ -340,7 +361,8 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
             m.mouse_button(button, e.type == SDL_MOUSEBUTTONDOWN);
             return true;
         }
-        case SDL_KEYDOWN: return handle_key(m, e.key);
+        case SDL_KEYDOWN:
+            return handle_key(m, e.key);
         case SDL_TEXTINPUT: {
             // Ctrl+key and Alt+key are not their characters (AltGr still types).
             const SDL_Keymod mod = SDL_GetModState();
@@ -350,7 +372,8 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
             push(m, keys);
             return !keys.empty();
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -393,8 +416,8 @@ void WindowHost::pointer_to_machine(pc::Machine& m, int window_x, int window_y) 
 }
 
 void WindowHost::update_host_pointer(pc::Machine& m) {
-    const bool hide = window_ != nullptr && pointer_in_window_ && pointer_over_picture_ &&
-                      m.mouse_cursor_shown();
+    const bool hide =
+        window_ != nullptr && pointer_in_window_ && pointer_over_picture_ && m.mouse_cursor_shown();
     if (hide == host_pointer_hidden_) return;
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
     host_pointer_hidden_ = hide;
@@ -442,7 +465,8 @@ void WindowHost::present(pc::Machine& m) {
     drawn_cursor_shown_ = m.mouse_cursor_shown();
     drawn_cursor_x_ = m.mouse_x() / mouse_x_scale(m);
     drawn_cursor_y_ = m.mouse_y();
-    if (drawn_cursor_shown_) pc::draw_mouse_cursor(m.vga(), frame_, drawn_cursor_x_, drawn_cursor_y_);
+    if (drawn_cursor_shown_)
+        pc::draw_mouse_cursor(m.vga(), frame_, drawn_cursor_x_, drawn_cursor_y_);
     SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(),
                       static_cast<int>(frame_.width * sizeof(uint32_t)));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

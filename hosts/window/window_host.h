@@ -45,7 +45,7 @@ ModePixel window_to_pixel(int window_x, int window_y, int window_w, int window_h
                           int drawable_h, int mode_w, int mode_h);
 
 class WindowHost final : public pc::Host {
-public:
+  public:
     explicit WindowHost(WindowOptions options = {});
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
@@ -67,7 +67,7 @@ public:
     void present(pc::Machine& m);
     uint64_t frames_presented() const { return frames_presented_; }
 
-private:
+  private:
     using clock = std::chrono::steady_clock;
 
     bool ensure_video();
@@ -115,7 +115,9 @@ private:
     // Idle detection: a program that polls for input and finds none, without
     // drawing or working between polls, is waiting; the host then sleeps.
     clock::time_point next_pump_{};
-    clock::time_point busy_at_{};     // the last time the program did something
+    int x11_fd_ = -1;  // the X server connection, or -1 (another video driver)
+    unsigned idle_rounds_ = 0;
+    clock::time_point busy_at_{};  // the last time the program did something
     clock::time_point last_input_poll_end_{};
     bool console_pending_ = false;
     std::vector<DosKey> keys_;  // scratch

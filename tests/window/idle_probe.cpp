@@ -2,7 +2,7 @@
 // INT 21h AH=0Bh waiting for a key, in the window and in text mode (keys from
 // a pipe), and how long a key then takes to reach it.
 //
-//   window_idle_probe [seconds]     (run under xvfb-run for the window part)
+//   window_idle_probe [seconds [text|window]]   (run under xvfb-run for the window part)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,10 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "hosts/window/window_host.h"
+#ifdef HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/keysym.h>
+#endif
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -24,7 +30,29 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
+// CPU time of the whole process: the scheduler's exact run time of every
+// thread (/proc/self/task/*/schedstat), in seconds. getrusage's figure is
+// sampled at timer ticks and overstates a process that wakes on timers.
 double cpu_seconds() {
+    double total = 0.0;
+    bool any = false;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long run_ns = 0;
+        if (in >> run_ns) {
+            total += static_cast<double>(run_ns) / 1e9;
+            any = true;
+        }
+    }
+    if (any) return total;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double rusage_seconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -45,9 +73,10 @@ uint8_t read_key() {
     return pc::lo(out.ax);
 }
 
-// Spins on the key status for `seconds`; returns CPU % of one core and the spin count.
-double spin(double seconds, long& spins) {
-    const double cpu0 = cpu_seconds();
+// Spins on the key status for `seconds`; returns CPU % of one core (and, in
+// `tick_sampled`, getrusage's figure) and the spin count.
+double spin(double seconds, long& spins, double& tick_sampled) {
+    const double cpu0 = cpu_seconds(), rusage0 = rusage_seconds();
     const auto t0 = steady::now();
     spins = 0;
     while (std::chrono::duration<double>(steady::now() - t0).count() < seconds) {
@@ -55,6 +84,7 @@ double spin(double seconds, long& spins) {
         ++spins;
     }
     const double wall = std::chrono::duration<double>(steady::now() - t0).count();
+    tick_sampled = 100.0 * (rusage_seconds() - rusage0) / wall;
     return 100.0 * (cpu_seconds() - cpu0) / wall;
 }
 
@@ -70,7 +100,8 @@ std::vector<double> latencies(int count, Send send) {
             std::this_thread::sleep_for(std::chrono::milliseconds(37 + 13 * (i % 5)));
             sent_ns = steady::now().time_since_epoch().count();
             send();
-            while (sent_ns != 0 && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (sent_ns != 0 && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const auto give_up = steady::now() + std::chrono::seconds(30);
@@ -94,7 +125,8 @@ void report_latency(const char* what, std::vector<double> ms) {
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
-    for (double v : ms) sum += v;
+    for (double v : ms)
+        sum += v;
     std::printf("%s: key delay over %zu keys: mean %.2f ms, median %.2f ms, max %.2f ms\n", what,
                 ms.size(), sum / ms.size(), ms[ms.size() / 2], ms.back());
 }
@@ -103,6 +135,8 @@ void report_latency(const char* what, std::vector<double> ms) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const bool text = argc <= 2 || std::strcmp(argv[2], "text") == 0;
+    const bool window = argc <= 2 || std::strcmp(argv[2], "window") == 0;
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return 1;
 
@@ -112,14 +146,19 @@ int main(int argc, char** argv) {
     dos::attach(&machine);
     long spins = 0;
 
-    // Text mode: keys from the (silent) pipe.
-    double cpu = spin(seconds, spins);
-    std::printf("text mode, waiting on INT 21h 0Bh for %.1f s: %.2f %% of a core (%ld polls)\n",
-                seconds, cpu, spins);
-    report_latency("text mode (pipe)", latencies(20, [&] {
-                       const char x = 'x';
-                       if (::write(pipe_fds[1], &x, 1) != 1) std::perror("write");
-                   }));
+    if (text) {  // keys from the (silent) pipe
+        double sampled = 0;
+        const double cpu = spin(seconds, spins, sampled);
+        std::printf(
+            "text mode, waiting on INT 21h 0Bh for %.1f s: %.2f %% of a core (getrusage: %.2f %%; "
+            "%ld polls)\n",
+            seconds, cpu, sampled, spins);
+        report_latency("text mode (pipe)", latencies(20, [&] {
+                           const char x = 'x';
+                           if (::write(pipe_fds[1], &x, 1) != 1) std::perror("write");
+                       }));
+    }
+    if (!window) return 0;
 
     dos::Registers in, out;
     in.ax = 0x0012;
@@ -128,15 +167,51 @@ int main(int argc, char** argv) {
         std::printf("window: mode 12h could not be set (no display?)\n");
         return 1;
     }
-    cpu = spin(seconds, spins);
-    std::printf("window, mode 12h, waiting on INT 21h 0Bh for %.1f s: %.2f %% of a core (%ld polls)\n",
-                seconds, cpu, spins);
+    // Let the window settle first: a software OpenGL (Xvfb's llvmpipe)
+    // compiles its shaders on threads of its own for about a second.
+    double ignored = 0;
+    spin(1.0, spins, ignored);
+    const uint64_t frames = host.frames_presented();
+    double sampled = 0;
+    const double cpu = spin(seconds, spins, sampled);
+    std::printf(
+        "window, mode 12h, waiting on INT 21h 0Bh for %.1f s: %.2f %% of a core (getrusage: %.2f "
+        "%%; %ld polls, %llu frames)\n",
+        seconds, cpu, sampled, spins,
+        static_cast<unsigned long long>(host.frames_presented() - frames));
     report_latency("window (SDL text event from another thread)", latencies(20, [] {
                        SDL_Event e{};
                        e.type = SDL_TEXTINPUT;
                        std::strcpy(e.text.text, "x");
                        SDL_PushEvent(&e);
                    }));
+
+#ifdef HAVE_X11
+    // A key press as the X server delivers it, sent over a connection of our own.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* x = XOpenDisplay(nullptr);
+    if (x != nullptr && SDL_GetWindowWMInfo(host.sdl_window(), &info) &&
+        info.subsystem == SDL_SYSWM_X11) {
+        const Window target = info.info.x11.window;
+        const KeyCode keycode = XKeysymToKeycode(x, XK_x);
+        report_latency("window (X key press from another connection)", latencies(20, [&] {
+                           XEvent e{};
+                           e.xkey.type = KeyPress;
+                           e.xkey.display = x;
+                           e.xkey.window = target;
+                           e.xkey.root = DefaultRootWindow(x);
+                           e.xkey.keycode = keycode;
+                           e.xkey.same_screen = True;
+                           e.xkey.time = CurrentTime;
+                           XSendEvent(x, target, True, KeyPressMask, &e);
+                           e.xkey.type = KeyRelease;
+                           XSendEvent(x, target, True, KeyReleaseMask, &e);
+                           XFlush(x);
+                       }));
+    }
+    if (x != nullptr) XCloseDisplay(x);
+#endif
 
     in.ax = 0x0003;
     dos::int86(0x10, in, out);

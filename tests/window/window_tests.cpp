@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -52,7 +53,7 @@ bool have_program(const char* name) {
 // A machine on the real window host. Text-mode keys come from a pipe the
 // test holds open (and may write to), never from the terminal running the tests.
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!display_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
         ASSERT_EQ(::pipe(input_), 0);
@@ -94,7 +95,8 @@ protected:
 
     void poll_for(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) host_->poll(*machine_, pc::Poll::keyboard);
+        while (std::chrono::steady_clock::now() < end)
+            host_->poll(*machine_, pc::Poll::keyboard);
     }
 
     // Resizes the window and waits until the renderer has the new size.
@@ -105,7 +107,8 @@ protected:
             int ww = 0, wh = 0;
             SDL_GetWindowSize(host_->sdl_window(), &ww, &wh);
             return ww == w && wh == h && host_->picture_rect() == window::fit_4_3(w, h);
-        })) << "window never became " << w << " x " << h;
+        })) << "window never became "
+            << w << " x " << h;
     }
 
     std::vector<DosKey> take_keys() {
@@ -136,7 +139,12 @@ struct X11Window {
 X11Window x11_of(SDL_Window* w) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    SDL_ClearError();
+    const SDL_bool ok = SDL_GetWindowWMInfo(w, &info);
+    if (!ok || info.subsystem != SDL_SYSWM_X11) {
+        fprintf(stderr, "wminfo ok %d subsystem %d driver %s err %s\n", ok, info.subsystem, SDL_GetCurrentVideoDriver(), SDL_GetError());
+        return {};
+    }
     return {info.info.x11.display, info.info.x11.window};
 }
 
@@ -145,7 +153,8 @@ bool x11_window_exists(Display* d, Window w) {
     unsigned int n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
     bool found = false;
-    for (unsigned int i = 0; i < n; ++i) found |= children[i] == w;
+    for (unsigned int i = 0; i < n; ++i)
+        found |= children[i] == w;
     if (children != nullptr) XFree(children);
     return found;
 }
@@ -153,9 +162,6 @@ bool x11_window_exists(Display* d, Window w) {
 // What the X server shows in the window, 0x00RRGGBB per pixel.
 std::vector<uint32_t> grab(const X11Window& x, int w, int h) {
     XSync(x.display, False);
-    XWindowAttributes a{};
-    XGetWindowAttributes(x.display, x.window, &a);
-    fprintf(stderr, "win %d,%d %dx%d map %d depth %d\n", a.x, a.y, a.width, a.height, a.map_state, a.depth);
     XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     std::vector<uint32_t> pixels;
@@ -176,7 +182,8 @@ pc::Frame as_frame(const std::vector<uint32_t>& pixels, int w, int h) {
     f.width = static_cast<uint16_t>(w);
     f.height = static_cast<uint16_t>(h);
     f.pixels.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) f.pixels[i] = 0xFF000000u | pixels[i];
+    for (size_t i = 0; i < pixels.size(); ++i)
+        f.pixels[i] = 0xFF000000u | pixels[i];
     return f;
 }
 #endif
@@ -252,9 +259,9 @@ TEST_F(WindowTest, pointer_lands_on_the_mode_pixel_under_it) {
         {0x5F, 512, 384, 300, 200, 601, 401},
     };
     for (const PointerCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "mode " << std::hex << int(c.mode) << std::dec
-                                          << " window " << c.window_w << "x" << c.window_h
-                                          << " at (" << c.at_x << ", " << c.at_y << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << std::hex << int(c.mode) << std::dec << " window " << c.window_w
+                     << "x" << c.window_h << " at (" << c.at_x << ", " << c.at_y << ")");
         ASSERT_EQ(pc::hi(set_mode(c.mode)), 0x00);
         ASSERT_EQ(int86(0x33, 0x0000), 0xFFFF);
         resize(c.window_w, c.window_h);
@@ -262,9 +269,10 @@ TEST_F(WindowTest, pointer_lands_on_the_mode_pixel_under_it) {
         SDL_WarpMouseInWindow(host().sdl_window(), c.at_x > 5 ? 2 : 20, c.at_y > 5 ? 2 : 20);
         poll_for(std::chrono::milliseconds(30));
         SDL_WarpMouseInWindow(host().sdl_window(), c.at_x, c.at_y);
-        EXPECT_TRUE(
-            poll_until([&] { return m().mouse_x() == c.driver_x && m().mouse_y() == c.driver_y; }))
-            << "driver position (" << m().mouse_x() << ", " << m().mouse_y() << ")";
+        EXPECT_TRUE(poll_until([&] {
+            return m().mouse_x() == c.driver_x && m().mouse_y() == c.driver_y;
+        })) << "driver position ("
+            << m().mouse_x() << ", " << m().mouse_y() << ")";
     }
 }
 
@@ -313,34 +321,24 @@ TEST_F(WindowTest, keys_typed_in_the_window_become_dos_codes) {
         const char* xdotool;
         std::vector<DosKey> codes;
     } cases[] = {
-        {"a", {{false, 'a'}}},
-        {"shift+a", {{false, 'A'}}},
-        {"space", {{false, ' '}}},
-        {"Return", {{false, 13}}},
-        {"BackSpace", {{false, 8}}},
-        {"Escape", {{false, 27}}},
-        {"Tab", {{false, 9}}},
-        {"ctrl+c", {{false, 3}}},
-        {"ctrl+z", {{false, 26}}},
-        {"Up", {{true, 0x48}}},
-        {"Down", {{true, 0x50}}},
-        {"Left", {{true, 0x4B}}},
-        {"Right", {{true, 0x4D}}},
-        {"Home", {{true, 0x47}}},
-        {"End", {{true, 0x4F}}},
-        {"Prior", {{true, 0x49}}},
-        {"Next", {{true, 0x51}}},
-        {"Insert", {{true, 0x52}}},
-        {"Delete", {{true, 0x53}}},
-        {"F1", {{true, 0x3B}}},
-        {"F10", {{true, 0x44}}},
-        {"F12", {}},         // the screenshot key: the host's own
-        {"alt+Return", {}},  // fullscreen on...
-        {"alt+Return", {}},  // ...and off: neither reaches the program
+        {"a", {{false, 'a'}}},       {"shift+a", {{false, 'A'}}},
+        {"space", {{false, ' '}}},   {"Return", {{false, 13}}},
+        {"BackSpace", {{false, 8}}}, {"Escape", {{false, 27}}},
+        {"Tab", {{false, 9}}},       {"ctrl+c", {{false, 3}}},
+        {"ctrl+z", {{false, 26}}},   {"Up", {{true, 0x48}}},
+        {"Down", {{true, 0x50}}},    {"Left", {{true, 0x4B}}},
+        {"Right", {{true, 0x4D}}},   {"Home", {{true, 0x47}}},
+        {"End", {{true, 0x4F}}},     {"Prior", {{true, 0x49}}},
+        {"Next", {{true, 0x51}}},    {"Insert", {{true, 0x52}}},
+        {"Delete", {{true, 0x53}}},  {"F1", {{true, 0x3B}}},
+        {"F10", {{true, 0x44}}},     {"F12", {}},  // the screenshot key: the host's own
+        {"alt+Return", {}},                        // fullscreen on...
+        {"alt+Return", {}},                        // ...and off: neither reaches the program
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdotool);
-        ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + c.xdotool).c_str()), 0);
+        ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + c.xdotool).c_str()),
+                  0);
         // The key arrives within the poll; nothing more comes after it.
         if (!c.codes.empty()) {
             EXPECT_TRUE(poll_until([&] { return m().key_waiting(); }));
@@ -349,7 +347,8 @@ TEST_F(WindowTest, keys_typed_in_the_window_become_dos_codes) {
         EXPECT_EQ(take_keys(), c.codes);
     }
     std::vector<std::filesystem::path> pngs;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch)) pngs.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        pngs.push_back(entry.path());
     std::filesystem::current_path(saved);
     ASSERT_EQ(pngs.size(), 1u) << "F12 saves exactly one screenshot";
     EXPECT_EQ(pngs[0].extension(), ".png");
@@ -375,7 +374,7 @@ void press_close_button(const X11Window& x) {
 TEST_F(WindowTest, close_button_is_escape_first_then_the_end_of_input) {
     ASSERT_EQ(set_mode(0x12), 0x0012);
     const X11Window x = x11_of(host().sdl_window());
-    ASSERT_NE(x.display, nullptr);
+    ASSERT_NE(x.display, nullptr) << SDL_GetError();
     press_close_button(x);
     ASSERT_TRUE(poll_until([&] { return m().key_waiting(); }));
     EXPECT_EQ(take_keys(), (std::vector<DosKey>{{false, 27}}));
@@ -394,7 +393,8 @@ void fill_random(pc::Vga& vga, uint32_t seed) {
     std::mt19937 rng(seed);
     for (uint32_t offset = 0; offset < 128 * 1024; ++offset) {
         const uint32_t v = rng();
-        for (int p = 0; p < 4; ++p) vga.set_plane_byte(p, offset, static_cast<uint8_t>(v >> (8 * p)));
+        for (int p = 0; p < 4; ++p)
+            vga.set_plane_byte(p, offset, static_cast<uint8_t>(v >> (8 * p)));
     }
 }
 
@@ -421,15 +421,17 @@ TEST_F(WindowTest, window_shows_the_scan_out_with_the_arrow_scaled_to_4_3) {
         ASSERT_TRUE(poll_until([&] {
             return host().frames_presented() > before && !m().vga().dirty() &&
                    m().mouse_x() != 320 && m().mouse_cursor_shown();
-        })) << host().frames_presented() - before << " frames, dirty " << m().vga().dirty()
-            << ", mouse x " << m().mouse_x() << ", shown " << m().mouse_cursor_shown();
+        })) << host().frames_presented() - before
+            << " frames, dirty " << m().vga().dirty() << ", mouse x " << m().mouse_x() << ", shown "
+            << m().mouse_cursor_shown();
         poll_for(std::chrono::milliseconds(40));  // a frame with the arrow at rest
 
         pc::Frame expected;
         pc::scan_out(m().vga(), expected);
         const int scale_x = expected.width == 320 ? 2 : 1;
         pc::draw_mouse_cursor(m().vga(), expected, m().mouse_x() / scale_x, m().mouse_y());
-        const std::vector<uint32_t> shown = grab(x11_of(host().sdl_window()), c.window_w, c.window_h);
+        const std::vector<uint32_t> shown =
+            grab(x11_of(host().sdl_window()), c.window_w, c.window_h);
         ASSERT_EQ(shown.size(), static_cast<size_t>(c.window_w) * c.window_h);
 
         const window::Rect r = window::fit_4_3(c.window_w, c.window_h);
@@ -439,7 +441,8 @@ TEST_F(WindowTest, window_shows_the_scan_out_with_the_arrow_scaled_to_4_3) {
             for (int px = 0; px < expected.width; ++px) {
                 const int wx = r.x + static_cast<int>((px + 0.5) * r.w / expected.width);
                 const int wy = r.y + static_cast<int>((py + 0.5) * r.h / expected.height);
-                const uint32_t want = expected.pixels[static_cast<size_t>(py) * expected.width + px];
+                const uint32_t want =
+                    expected.pixels[static_cast<size_t>(py) * expected.width + px];
                 wrong += shown[static_cast<size_t>(wy) * c.window_w + wx] != (want & 0xFFFFFF);
             }
         }
@@ -462,9 +465,11 @@ TEST_F(WindowTest, window_shows_the_scan_out_with_the_arrow_scaled_to_4_3) {
         }
         EXPECT_EQ(wrong, 0);
         if (wrong != 0) {
-            const std::string name = "window_shows_mode_" + std::to_string(c.mode);
-            headless::save_test_picture(expected, name + "_expected");
-            headless::save_test_picture(as_frame(shown, c.window_w, c.window_h), name + "_shown");
+            char name[32];
+            std::snprintf(name, sizeof name, "window_shows_mode_%02Xh", c.mode);
+            headless::save_test_picture(expected, std::string(name) + "_expected");
+            headless::save_test_picture(as_frame(shown, c.window_w, c.window_h),
+                                        std::string(name) + "_shown");
         }
         int86(0x33, 0x0002);
     }
@@ -503,11 +508,13 @@ TEST(terminal_key_decoder, terminal_sequences_become_dos_keys) {
         {"\n", {{false, 13}}},   // Enter, after the terminal's CR to NL
         {"\x03", {{false, 3}}},
         {"\x1b[A\x1b[B\x1b[C\x1b[D", {{true, 0x48}, {true, 0x50}, {true, 0x4D}, {true, 0x4B}}},
-        {"\x1bOA\x1b[H\x1b[F\x1bOH\x1bOF", {{true, 0x48}, {true, 0x47}, {true, 0x4F}, {true, 0x47}, {true, 0x4F}}},
+        {"\x1bOA\x1b[H\x1b[F\x1bOH\x1bOF",
+         {{true, 0x48}, {true, 0x47}, {true, 0x4F}, {true, 0x47}, {true, 0x4F}}},
         {"\x1b[1;5C", {{true, 0x4D}}},  // Ctrl+Right: the arrow
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[1~\x1b[4~",
          {{true, 0x52}, {true, 0x53}, {true, 0x49}, {true, 0x51}, {true, 0x47}, {true, 0x4F}}},
-        {"\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~", {{true, 0x3B}, {true, 0x3E}, {true, 0x3F}, {true, 0x40}, {true, 0x44}}},
+        {"\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~",
+         {{true, 0x3B}, {true, 0x3E}, {true, 0x3F}, {true, 0x40}, {true, 0x44}}},
         {"\x1b[99~q", {{false, 'q'}}},  // unknown sequence dropped, the next key kept
         {"\x1bx", {{false, 27}, {false, 'x'}}},
         {"\x1b\x1b[A", {{false, 27}, {true, 0x48}}},
@@ -516,7 +523,8 @@ TEST(terminal_key_decoder, terminal_sequences_become_dos_keys) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
         window::TerminalKeyDecoder decoder;
         std::vector<DosKey> keys;
-        for (const char* p = c.bytes; *p != '\0'; ++p) decoder.feed(static_cast<uint8_t>(*p), keys);
+        for (const char* p = c.bytes; *p != '\0'; ++p)
+            decoder.feed(static_cast<uint8_t>(*p), keys);
         EXPECT_FALSE(decoder.pending());
         EXPECT_EQ(keys, c.keys);
     }
@@ -544,7 +552,7 @@ TEST(sdl_keys, keys_without_text_become_dos_codes) {
         {SDLK_TAB, KMOD_LSHIFT, {{true, 0x0F}}},
         {SDLK_a, KMOD_LCTRL, {{false, 1}}},
         {SDLK_z, KMOD_RCTRL, {{false, 26}}},
-        {SDLK_a, KMOD_NONE, {}},  // a letter arrives as text
+        {SDLK_a, KMOD_NONE, {}},                 // a letter arrives as text
         {SDLK_KP_8, KMOD_NONE, {{true, 0x48}}},  // the keypad's arrows with Num Lock off
         {SDLK_KP_8, KMOD_NUM, {}},               // with Num Lock on it types 8 as text
         {SDLK_KP_PERIOD, KMOD_NONE, {{true, 0x53}}},
@@ -588,7 +596,8 @@ TEST(speaker_sound, square_wave_ramps_in_and_out_without_a_jump) {
         if ((s[i] > 0) != (s[i - 1] > 0) && s[i] != 0 && s[i - 1] != 0) ++sign_changes;
     }
     float first_ms = 0.0f;  // the loudest sample of the first millisecond
-    for (int i = 0; i < rate / 1000; ++i) first_ms = std::max(first_ms, std::fabs(s[i]));
+    for (int i = 0; i < rate / 1000; ++i)
+        first_ms = std::max(first_ms, std::fabs(s[i]));
     EXPECT_GT(peak, 0.05f);
     EXPECT_LT(first_ms, 0.35f * peak) << "the tone swells in over milliseconds";
     for (int i = rate / 100; i < static_cast<int>(s.size()); ++i) {
