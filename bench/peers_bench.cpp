@@ -459,6 +459,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("memset_frame", memset_frame)->Unit(benchmark::kMicrosecond);
 
     if (agreement_check) check_agreement();
+    for (const auto& [key, percent] : agreement) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", percent);
+        benchmark::AddCustomContext("agree." + key, text);
+    }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary();

@@ -118,6 +118,21 @@ WindowHost::~WindowHost() {
 bool WindowHost::ensure_video() {
     if (video_ready_) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // When no display answers, SDL falls back to drivers that show nothing; a
+    // window there would leave the person looking at nothing. Only an
+    // explicit SDL_VIDEODRIVER may choose one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
+                           SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0;
+    if (invisible && (requested == nullptr || driver == nullptr ||
+                      SDL_strcasecmp(requested, driver) != 0)) {
+        const std::string name = driver != nullptr ? driver : "none";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display (X11 or Wayland) could be reached; SDL offered only \"%s\"",
+                     name.c_str());
+        return false;
+    }
     video_ready_ = true;
     return true;
 }

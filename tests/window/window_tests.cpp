@@ -220,8 +220,9 @@ TEST(window_host, graphics_mode_set_fails_when_no_window_can_open) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("DISPLAY", ":65000", 1);  // no server there
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");  // SDL's fallbacks (offscreen) show nothing: refused
             pc::HostClock clock;
             window::WindowHost host({.sound = false});
             pc::Machine m(clock, &host);

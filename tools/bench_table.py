@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Regenerates docs/benchmarks.md: builds and runs peers_bench (the library
+against Allegro 4 and SDL2_gfx, one run) and writes its figures as a table with
+the machine they were measured on.
+
+    tools/bench_table.py [BUILD_DIR] [extra peers_bench arguments...]
+
+BUILD_DIR defaults to build/ in the source tree; it is configured first if it
+has no CMakeCache.txt. Ratios are faster peer's CPU time / ours in the same
+run: >= 1.0 means the library is faster.
+"""
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORKLOADS = [
+    ("lines", "(a) 100,000 random lines"),
+    ("hlines", "(b) 100,000 horizontal lines"),
+    ("rects", "(c) 10,000 filled rectangles"),
+    ("full_fills", "(d) 1,000 full-screen fills"),
+    ("ellipses", "(e) 10,000 ellipse outlines"),
+    ("polygons", "(f) 2,000 filled 10-gons"),
+    ("seed_fills", "(g) 1,000 seed fills 300 x 300"),
+    ("chars", "(h) 100,000 characters"),
+    ("pixels", "(i) 1,000,000 put_pixels"),
+]
+PEERS = ["allegro4", "sdl2_gfx"]
+OURS = ["ours_mt1", "ours_mt4"]
+SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def run(cmd, **kw):
+    print("+", " ".join(cmd), file=sys.stderr)
+    subprocess.run(cmd, check=True, **kw)
+
+
+def lscpu_field(name):
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return "?"
+    for line in out.splitlines():
+        key, _, value = line.partition(":")
+        if key.strip() == name:
+            return value.strip()
+    return "?"
+
+
+def duration(seconds):
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.3f} ms"
+    if seconds >= 1e-6:
+        return f"{seconds * 1e6:.3f} us"
+    return f"{seconds * 1e9:.1f} ns"
+
+
+def main():
+    args = sys.argv[1:]
+    build = os.path.abspath(args.pop(0)) if args and not args[0].startswith("-") else \
+        os.path.join(ROOT, "build")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+    run(["cmake", "--build", build, "-j8", "--target", "peers_bench"])
+    bin_dir = os.path.join(build, "bin")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "peers.json")
+        run([os.path.join(bin_dir, "peers_bench"), f"--benchmark_out={out}",
+             "--benchmark_out_format=json"] + args, cwd=bin_dir)
+        with open(out) as f:
+            result = json.load(f)
+
+    context = result["context"]
+    cpu = {}  # name -> CPU seconds per batch
+    pixels = {}  # name -> pixels per second
+    for b in result["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        cpu[b["name"]] = b["cpu_time"] * SECONDS[b.get("time_unit", "ns")]
+        pixels[b["name"]] = b.get("pixels_per_s", 0.0)
+
+    ops = {"lines": 100000, "hlines": 100000, "rects": 10000, "full_fills": 1000,
+           "ellipses": 10000, "polygons": 2000, "seed_fills": 1000, "chars": 100000,
+           "pixels": 1000000}
+
+    lines = []
+    emit = lines.append
+    emit("# Benchmarks against the peer libraries")
+    emit("")
+    emit("Regenerate with `tools/bench_table.py [BUILD_DIR]` (builds and runs "
+         "`bench/peers_bench` in the build tree's `bin/`). Every contender draws the "
+         "same fixed-seed workloads in the same colours, all in one run; the figures "
+         "move from run to run on a shared machine, so compare only ratios of one run.")
+    emit("")
+    emit(f"- Measured: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M UTC}")
+    emit(f"- CPU: {lscpu_field('Model name')}, {os.cpu_count()} cores "
+         f"({context.get('num_cpus', '?')} seen by the benchmark, "
+         f"{context.get('mhz_per_cpu', '?')} MHz); load average at start "
+         f"{', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}")
+    emit(f"- Compiler: {context.get('compiler', '?')}, build type RelWithDebInfo (-O2 -g); "
+         f"{platform.system()} {platform.release()}")
+    for name in PEERS + OURS:
+        surface = context.get(f"surface.{name}")
+        if surface:
+            emit(f"- `{name}`: {surface}")
+    emit("")
+    emit("Ratio = faster peer's CPU time / ours (>= 1.0: we are faster). Time per "
+         "operation and Mpixel/s from CPU time; pixels are the shape's own (overdraw "
+         "included), characters count their cell (8 x 16 for us, 8 x 8 for the "
+         "peers). Agree = share of the 640 x 480 picture with the same palette index "
+         "as Allegro's after one batch (characters differ by font).")
+    emit("")
+    emit("| workload | contender | time/op | Mpixel/s | ratio | agree |")
+    emit("|---|---|---:|---:|---:|---:|")
+    for key, title in WORKLOADS:
+        peer_times = [cpu[f"{key}/{p}"] for p in PEERS if f"{key}/{p}" in cpu]
+        best = min(peer_times) if peer_times else None
+        for name in PEERS + OURS:
+            full = f"{key}/{name}"
+            if full not in cpu:
+                if name in PEERS:
+                    emit(f"| {title} | {name} | n/a | | | |")
+                continue
+            ratio = f"**{best / cpu[full]:.2f}**" if name in OURS and best else ""
+            agree = context.get(f"agree.{full}")
+            agree = f"{agree}%" if agree else ("ref." if name == "allegro4" else "")
+            emit(f"| {title} | {name} | {duration(cpu[full] / ops[key])} | "
+                 f"{pixels[full] / 1e6:.1f} | {ratio} | {agree} |")
+    if "memset_frame" in cpu:
+        emit(f"| memset of a 307,200-byte frame | host | {duration(cpu['memset_frame'])} | "
+             f"{pixels['memset_frame'] / 1e6:.1f} | | |")
+    emit("")
+    emit("SDL2_gfx has no flood fill, so (g) has no SDL2_gfx figure.")
+    emit("")
+
+    target = os.path.join(ROOT, "docs", "benchmarks.md")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "w") as f:
+        f.write("\n".join(lines))
+    print(f"wrote {target}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
