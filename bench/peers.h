@@ -42,9 +42,9 @@ enum class Workload : uint8_t {
     pixels,      // (i)
 };
 constexpr Workload ALL_WORKLOADS[] = {
-    Workload::lines,    Workload::hlines,     Workload::rects, Workload::full_fills,
-    Workload::ellipses, Workload::polygons,   Workload::seed_fills, Workload::chars,
-    Workload::pixels,
+    Workload::lines,      Workload::hlines,   Workload::rects,
+    Workload::full_fills, Workload::ellipses, Workload::polygons,
+    Workload::seed_fills, Workload::chars,    Workload::pixels,
 };
 const char* workload_name(Workload w);
 
@@ -64,10 +64,10 @@ constexpr int TEXT_ROWS = 29;        // rows 16 pixels apart: y = 0..448
 
 // Everything the contenders draw, in drawing order.
 struct Data {
-    std::vector<Line> lines;      // 100,000, ends anywhere on the screen
-    std::vector<Line> hlines;     // 100,000, y1 == y2, x1 <= x2
-    std::vector<Line> rects;      // 10,000 corners, x1 <= x2, y1 <= y2
-    int full_fills = 1000;        // fill_rect / rectfill of the whole screen
+    std::vector<Line> lines;        // 100,000, ends anywhere on the screen
+    std::vector<Line> hlines;       // 100,000, y1 == y2, x1 <= x2
+    std::vector<Line> rects;        // 10,000 corners, x1 <= x2, y1 <= y2
+    int full_fills = 1000;          // fill_rect / rectfill of the whole screen
     std::vector<Ellipse> ellipses;  // 10,000, radii 1..100
     // 2,000 polygons of POLYGON_VERTICES, vertex k of polygon i at
     // [i * POLYGON_VERTICES + k]: parallel arrays, and interleaved x, y ints.

@@ -67,7 +67,8 @@ class AllegroPeer final : public Peer {
                 break;
             case Workload::polygons:
                 for (int i = 0; i < d.polygon_count; ++i) {
-                    polygon(b, POLYGON_VERTICES, &d.poly_xy[static_cast<size_t>(2 * i * POLYGON_VERTICES)],
+                    polygon(b, POLYGON_VERTICES,
+                            &d.poly_xy[static_cast<size_t>(2 * i * POLYGON_VERTICES)],
                             colour_of(static_cast<size_t>(i)));
                 }
                 break;

@@ -13,13 +13,14 @@
 // Run it in the folder with the default fonts (the build tree's bin/).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cstdlib>
-#include <unistd.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,9 +234,8 @@ void set_counters(benchmark::State& state, Workload w, bool ours, double seconds
     const int64_t ops = peers::operations(w);
     state.SetItemsProcessed(state.iterations() * ops);
     state.counters["time_per_op"] =
-        benchmark::Counter(static_cast<double>(ops),
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
     state.counters["pixels_per_s"] = benchmark::Counter(
         static_cast<double>(batch_pixels(w, ours)), benchmark::Counter::kIsIterationInvariantRate);
     const double per_batch = seconds / static_cast<double>(state.iterations());
@@ -273,9 +273,8 @@ void memset_frame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["time_per_op"] =
-        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+    state.counters["time_per_op"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["pixels_per_s"] =
         benchmark::Counter(peers::FRAME_BYTES, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -317,21 +316,27 @@ void check_agreement() {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
-    SummaryReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
+    // Single runs, or with --benchmark_repetitions the median of each.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                cpu_[r.benchmark_name()] =
-                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (r.error_occurred) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && (r.run_type != Run::RT_Iteration || medians_.count(r.run_name.str())))
+                continue;
+            if (median) medians_.insert(r.run_name.str());
+            cpu_[r.run_name.str()] =
+                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 
     void print_summary() const {
-        std::printf("\nSummary (CPU time of this run; ratio = faster peer's time / ours, "
-                    ">= 1.0: we are faster; agree = pixels equal to Allegro's picture)\n\n");
+        std::printf(
+            "\nSummary (CPU time of this run, medians where repeated;\n"
+            "ratio = faster peer's time / ours, >= 1.0: we are faster;\n"
+            "agree = pixels equal to Allegro's picture)\n\n");
         std::printf("%-11s %-9s %12s %10s %8s %7s\n", "workload", "contender", "time/op",
                     "Mpixel/s", "ratio", "agree");
         for (Workload w : peers::ALL_WORKLOADS) {
@@ -348,10 +353,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 const auto t = cpu_.find(key);
                 if (t == cpu_.end()) continue;
                 const double per_op = t->second / ops;
-                const double mpix =
-                    static_cast<double>(batch_pixels(w, c.ours)) / t->second * 1e-6;
+                const double mpix = static_cast<double>(batch_pixels(w, c.ours)) / t->second * 1e-6;
                 char ratio[16] = "";
-                if (c.ours && best_peer > 0) std::snprintf(ratio, sizeof ratio, "%.2f", best_peer / t->second);
+                if (c.ours && best_peer > 0)
+                    std::snprintf(ratio, sizeof ratio, "%.2f", best_peer / t->second);
                 char agree[16] = "";
                 const auto a = agreement.find(key);
                 if (a != agreement.end()) std::snprintf(agree, sizeof agree, "%.1f%%", a->second);
@@ -379,6 +384,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return s;
     }
     std::map<std::string, double> cpu_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -449,11 +455,9 @@ int main(int argc, char** argv) {
             const std::string name = std::string(peers::workload_name(w)) + "/" + c.peer->name();
             Peer* peer = c.peer.get();
             const bool ours = c.ours;
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [peer, w, ours](benchmark::State& state) {
-                                             run_contender(state, peer, w, ours);
-                                         })
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name.c_str(), [peer, w, ours](benchmark::State& state) {
+                run_contender(state, peer, w, ours);
+            })->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::RegisterBenchmark("memset_frame", memset_frame)->Unit(benchmark::kMicrosecond);

@@ -34,14 +34,15 @@ void forward_runs(uint16_t seg, uint16_t off, uint32_t count, Op op) {
 
 }  // namespace
 
-void rep_stosb(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
+void detail::rep_stosb_split(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
     forward_runs(seg, off, count, [&](uint32_t a, uint32_t n) {
         machine().fill8(a, value, n);
         return true;
     });
 }
 
-void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count) {
+void detail::rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff,
+                             uint32_t count) {
     pc::Machine& m = machine();
     while (count > 0) {
         // The longest run in which neither offset wraps.

@@ -17,22 +17,24 @@ using pc::Registers;
 namespace detail {
 extern pc::Machine* attached;
 extern uint32_t attachment;
-}
+}  // namespace detail
 
 // Binds the program to a machine (nullptr detaches).
 void attach(pc::Machine* machine);
-inline pc::Machine& machine() {
+[[gnu::always_inline]] inline pc::Machine& machine() {
     return *detail::attached;
 }
 // Counts attachments, so that far data a module placed in one machine's
 // memory is never mistaken for data in a later machine at the same address.
-inline uint32_t attachment() { return detail::attachment; }
+inline uint32_t attachment() {
+    return detail::attachment;
+}
 
 // --- Ports ---
-inline uint8_t inp(uint16_t port) {
+[[gnu::always_inline]] inline uint8_t inp(uint16_t port) {
     return machine().in8(port);
 }
-inline void outp(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void outp(uint16_t port, uint8_t value) {
     machine().out8(port, value);
 }
 inline uint16_t inpw(uint16_t port) {
@@ -40,7 +42,7 @@ inline uint16_t inpw(uint16_t port) {
 }
 // A 16-bit write to an index port: the low byte is the index, the high byte
 // the data, which goes to port + 1.
-inline void outpw(uint16_t port, uint16_t value) {
+[[gnu::always_inline]] inline void outpw(uint16_t port, uint16_t value) {
     machine().out16(port, value);
 }
 
@@ -49,13 +51,13 @@ struct FarPtr {
     uint16_t segment = 0;
     uint16_t offset = 0;
 };
-inline uint32_t linear(uint16_t segment, uint16_t offset) {
+[[gnu::always_inline]] inline uint32_t linear(uint16_t segment, uint16_t offset) {
     return pc::linear_address(segment, offset);
 }
-inline uint8_t peekb(uint16_t seg, uint16_t off) {
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
     return machine().read8(linear(seg, off));
 }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
     machine().write8(linear(seg, off), v);
 }
 // Words are two bytes, low first; the second byte's offset wraps in the segment.
@@ -68,7 +70,7 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
     pokeb(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
 }
 // xchg with memory: reads the byte (loading the VGA latches), then writes v.
-inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
     pc::Machine& m = machine();
     const uint32_t a = linear(seg, off);
     const uint8_t old = m.read8(a);
@@ -78,9 +80,29 @@ inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
 
 // --- String instructions (rep stosb, rep movsb, repe/repne scasb) ---
 // Offsets wrap inside their segment exactly as the 16-bit index registers do.
-void rep_stosb(uint16_t seg, uint16_t off, uint8_t value, uint32_t count);
+namespace detail {
+void rep_stosb_split(uint16_t seg, uint16_t off, uint8_t value, uint32_t count);
+void rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+}  // namespace detail
+// A string that does not wrap its offsets is one machine operation; the
+// drivers' spans and fills are such strings.
+[[gnu::always_inline]] inline void rep_stosb(uint16_t seg, uint16_t off, uint8_t value,
+                                             uint32_t count) {
+    if (count <= 0x10000u - off) {
+        machine().fill8(linear(seg, off), value, count);
+        return;
+    }
+    detail::rep_stosb_split(seg, off, value, count);
+}
 // Forward copy, byte by byte semantics (an overlapping forward copy repeats).
-void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+[[gnu::always_inline]] inline void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg,
+                                             uint16_t soff, uint32_t count) {
+    if (count <= 0x10000u - doff && count <= 0x10000u - soff) {
+        machine().copy8(linear(dseg, doff), linear(sseg, soff), count, false);
+        return;
+    }
+    detail::rep_movsb_split(dseg, doff, sseg, soff, count);
+}
 // Backward copy (direction flag set): from doff/soff downwards.
 void rep_movsb_down(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
 // repne scasb: index of the first byte equal to al, or count when none.

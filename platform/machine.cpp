@@ -77,7 +77,7 @@ bool in_plain_ram(uint32_t linear, uint32_t count) {
 }
 }  // namespace
 
-void Machine::fill8(uint32_t linear, uint8_t value, uint32_t count) {
+void Machine::fill_slow(uint32_t linear, uint8_t value, uint32_t count) {
     linear &= MEMORY_SIZE - 1;
     if (in_window(linear, count)) {
         vga_.mem_fill(linear - Vga::WINDOW_BASE, value, count);
@@ -89,7 +89,7 @@ void Machine::fill8(uint32_t linear, uint8_t value, uint32_t count) {
     }
 }
 
-void Machine::copy8(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
+void Machine::copy_slow(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
     dst &= MEMORY_SIZE - 1;
     src &= MEMORY_SIZE - 1;
     if (count == 0) return;

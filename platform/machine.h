@@ -139,6 +139,8 @@ class Machine {
     // Slow paths of the processor's view.
     uint8_t read_slow(uint32_t linear);
     void write_slow(uint32_t linear, uint8_t value);
+    void fill_slow(uint32_t linear, uint8_t value, uint32_t count);
+    void copy_slow(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     uint8_t in_slow(uint16_t port);
     void out_slow(uint16_t port, uint8_t value);
     uint8_t read_input_status();
@@ -220,7 +222,7 @@ class Machine {
 
 // --- Hot paths: the library calls these per pixel. ---
 
-inline uint8_t Machine::read8(uint32_t linear) {
+[[gnu::always_inline]] inline uint8_t Machine::read8(uint32_t linear) {
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE) return vga_.mem_read(window);
     if (linear - TICK_CELL < 4 || linear >= MEMORY_SIZE) [[unlikely]]
@@ -228,7 +230,7 @@ inline uint8_t Machine::read8(uint32_t linear) {
     return ram_data_[linear];
 }
 
-inline void Machine::write8(uint32_t linear, uint8_t value) {
+[[gnu::always_inline]] inline void Machine::write8(uint32_t linear, uint8_t value) {
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE) {
         vga_.mem_write(window, value);
@@ -241,7 +243,29 @@ inline void Machine::write8(uint32_t linear, uint8_t value) {
     ram_data_[linear] = value;
 }
 
-inline void Machine::port_out(uint16_t port, uint8_t value) {
+// String instructions wholly inside the VGA window go straight to the
+// adapter; everything else (RAM, wraps, the tick cell) takes the slow path.
+[[gnu::always_inline]] inline void Machine::fill8(uint32_t linear, uint8_t value, uint32_t count) {
+    const uint32_t window = linear - Vga::WINDOW_BASE;
+    if (window < Vga::WINDOW_SIZE && count <= Vga::WINDOW_SIZE - window) {
+        vga_.mem_fill(window, value, count);
+        return;
+    }
+    fill_slow(linear, value, count);
+}
+
+[[gnu::always_inline]] inline void Machine::copy8(uint32_t dst, uint32_t src, uint32_t count,
+                                                  bool backward) {
+    const uint32_t dst_window = dst - Vga::WINDOW_BASE, src_window = src - Vga::WINDOW_BASE;
+    if (!backward && dst_window < Vga::WINDOW_SIZE && src_window < Vga::WINDOW_SIZE &&
+        count <= Vga::WINDOW_SIZE - dst_window && count <= Vga::WINDOW_SIZE - src_window) {
+        vga_.mem_copy(dst_window, src_window, count, false);
+        return;
+    }
+    copy_slow(dst, src, count, backward);
+}
+
+[[gnu::always_inline]] inline void Machine::port_out(uint16_t port, uint8_t value) {
     if (static_cast<uint16_t>(port - vga_port::ATTR_INDEX) < 0x20) {
         vga_.port_write(port, value);
         return;
@@ -249,7 +273,7 @@ inline void Machine::port_out(uint16_t port, uint8_t value) {
     out_slow(port, value);
 }
 
-inline uint8_t Machine::in8(uint16_t port) {
+[[gnu::always_inline]] inline uint8_t Machine::in8(uint16_t port) {
     if (static_cast<uint16_t>(port - vga_port::ATTR_INDEX) < 0x20 &&
         port != vga_port::INPUT_STATUS_1) {
         return vga_.port_read(port, 0);
@@ -257,13 +281,13 @@ inline uint8_t Machine::in8(uint16_t port) {
     return in_slow(port);
 }
 
-inline void Machine::out8(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void Machine::out8(uint16_t port, uint8_t value) {
     if (tracing_) [[unlikely]]
         record_port_write(port, value, 8);
     port_out(port, value);
 }
 
-inline void Machine::out16(uint16_t port, uint16_t value) {
+[[gnu::always_inline]] inline void Machine::out16(uint16_t port, uint16_t value) {
     if (tracing_) [[unlikely]]
         record_port_write(port, value, 16);
     port_out(port, lo(value));

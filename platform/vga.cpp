@@ -28,6 +28,29 @@ struct MapWindow {
 constexpr MapWindow MEMORY_MAPS[4] = {
     {0x00000, 0x20000}, {0x00000, 0x10000}, {0x10000, 0x08000}, {0x18000, 0x08000}};
 
+// std::fill of plane words at the speed of memset: the word loop is not
+// widened at -O2, so runs go out as 16-byte stores of four words.
+void fill_words(uint32_t* words, uint32_t count, uint32_t value) {
+    constexpr uint32_t LARGE = 256;  // words; from here on memset's set-up pays off
+    if (count >= LARGE && value == replicate(static_cast<uint8_t>(value))) {
+        std::memset(words, static_cast<uint8_t>(value), size_t{count} * sizeof(uint32_t));
+        return;
+    }
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    const Quad quad = {value, value, value, value};
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(words + i, &quad, sizeof quad);
+        std::memcpy(words + i + 4, &quad, sizeof quad);
+        std::memcpy(words + i + 8, &quad, sizeof quad);
+        std::memcpy(words + i + 12, &quad, sizeof quad);
+    }
+    for (; i + 4 <= count; i += 4)
+        std::memcpy(words + i, &quad, sizeof quad);
+    for (; i < count; ++i)
+        words[i] = value;
+}
+
 }  // namespace
 
 Vga::Vga() : mem_(PLANE_SIZE, 0) {
@@ -77,7 +100,7 @@ void Vga::decode_gc(uint8_t index) {
             dont_care32_ = expand_nibble(v & 0x0F);
             break;
         case vga_gc::BIT_MASK:
-            write_.bit_mask32 = replicate(v);
+            vga_pipeline::set_bit_mask(write_, v);
             break;
         default:
             break;
@@ -443,7 +466,7 @@ void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
             uint32_t* words = mem_.data() + a;
             const uint32_t keep = ~write_.map_mask32;
             if (keep == 0) {
-                std::fill(words, words + n, result);
+                fill_words(words, n, result);
             } else {
                 const uint32_t set = result & write_.map_mask32;
                 for (uint32_t i = 0; i < n; ++i)
@@ -461,7 +484,47 @@ void Vga::copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward) 
         mem_write(dst, mem_read(src));
 }
 
-void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
+// Each word of [low, low + count) read (loading the latches) and written back
+// in planar memory: a word's result depends only on that word, so order does
+// not matter and the latches end as the last byte's read left them.
+void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
+    uint32_t* const words = mem_.data() + low;
+    const uint32_t final_latch = mem_[last];
+    if (write_.cpu_free) {
+        // word = word ^ ((free_k ^ (word & free_nb)) & mask32 & map_mask32)
+        //      = constant ^ (word & keep_mask)
+        const uint32_t planes = write_.mask32 & write_.map_mask32;
+        const uint32_t constant = write_.free_k & planes;
+        const uint32_t keep_mask = ~(write_.free_nb & planes);
+        if (keep_mask == 0) {
+            // Set/reset replacing every bit of every enabled plane: a fill.
+            fill_words(words, count, constant);
+        } else if (keep_mask == ~0u) {
+            if (constant != 0) {  // XOR; 0 changes nothing
+                for (uint32_t i = 0; i < count; ++i)
+                    words[i] ^= constant;
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i)
+                words[i] = constant ^ (words[i] & keep_mask);
+        }
+    } else {
+        const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
+        const bool mode1 = read_mode1_;
+        const uint32_t compare = compare32_, dont_care = dont_care32_;
+        const unsigned shift = read_shift_;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t latch = words[i];
+            const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
+                                    : static_cast<uint8_t>(latch >> shift);
+            words[i] = vga_pipeline::merge_planes(latch, vga_pipeline::write_result(w, v, latch),
+                                                  w.map_mask32);
+        }
+    }
+    latch_ = final_latch;
+}
+
+void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
     uint32_t d, s;
     if (!contiguous(dst, count, backward, d) || !contiguous(src, count, backward, s)) {
         copy_bytes(dst, src, count, backward);
@@ -469,17 +532,25 @@ void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
     }
     dirty_ = true;
     const int step = backward ? -1 : 1;
+    if (!chain4_ && d == s) {
+        // A move onto itself: the drawing idiom for a run under one bit mask.
+        const uint32_t low = backward ? d - (count - 1) : d;
+        self_move_planar(low, count, backward ? low : d + (count - 1));
+        return;
+    }
     // Bytes written before they are read make a byte loop differ from a block
     // move: forward when dst lies inside (src, src + count), backward likewise.
     const bool overlapping = backward ? (d < s && d + count > s) : (d > s && d < s + count);
-    const vga_pipeline::WriteState& w = write_;
+    const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
+    const bool mode1 = read_mode1_;
+    const uint32_t compare = compare32_, dont_care = dont_care32_;
+    uint32_t latch = latch_;
 
     if (chain4_) {
         uint8_t* bytes = linear();
         const vga_pipeline::WriteRegisters r = write_registers();
         const bool plain = r.mode == 0 && r.rotate == 0 && r.alu == vga_pipeline::Alu::replace &&
-                           r.enable_sr == 0 && r.bit_mask == 0xFF && map_mask_ == 0x0F &&
-                           !read_mode1_;
+                           r.enable_sr == 0 && r.bit_mask == 0xFF && map_mask_ == 0x0F && !mode1;
         if (plain && !overlapping && count > 1) {
             // All but the last byte as a block; the last one through the byte
             // path so the latches end as the byte loop leaves them.
@@ -493,16 +564,17 @@ void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
             mem_write(dst + last, mem_read(src + last));
             return;
         }
+        const uint8_t map_mask = map_mask_;
         for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
-            latch_ = mem_[s >> 2];
-            const uint8_t v = read_mode1_
-                                  ? vga_pipeline::colour_compare(latch_, compare32_, dont_care32_)
-                                  : static_cast<uint8_t>(latch_ >> (8 * (s & 3)));
+            latch = mem_[s >> 2];
+            const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
+                                    : static_cast<uint8_t>(latch >> (8 * (s & 3)));
             const unsigned plane = d & 3;
-            if ((map_mask_ >> plane) & 1)
+            if ((map_mask >> plane) & 1)
                 bytes[d] =
-                    static_cast<uint8_t>(vga_pipeline::write_result(w, v, latch_) >> (8 * plane));
+                    static_cast<uint8_t>(vga_pipeline::write_result(w, v, latch) >> (8 * plane));
         }
+        latch_ = latch;
         return;
     }
 
@@ -519,14 +591,15 @@ void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
         mem_write(dst + last, mem_read(src + last));
         return;
     }
+    const unsigned shift = read_shift_;
     for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
-        latch_ = words[s];
-        const uint8_t v = read_mode1_
-                              ? vga_pipeline::colour_compare(latch_, compare32_, dont_care32_)
-                              : static_cast<uint8_t>(latch_ >> read_shift_);
-        words[d] = vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch_),
+        latch = words[s];
+        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
+                                : static_cast<uint8_t>(latch >> shift);
+        words[d] = vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch),
                                               w.map_mask32);
     }
+    latch_ = latch;
 }
 
 uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {

@@ -164,6 +164,10 @@ class Vga {
 
     // Byte loops, the reference the fast paths of the string operations match.
     void copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    void copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    // rep movsb of planar memory onto itself: words [low, low + count), the
+    // byte at `last` read last.
+    void self_move_planar(uint32_t low, uint32_t count, uint32_t last);
     uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
     // Memory address of a window offset when a run of `count` bytes from it
     // (upwards, or downwards when `backward`) is wholly decoded and does not
@@ -242,11 +246,57 @@ class Vga {
     }
 }
 
+// A forward planar move of a run onto itself wholly inside the map and the
+// plane goes straight to its word loop; everything else to copy_general.
+[[gnu::always_inline]] inline void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count,
+                                                 bool backward) {
+    if (dst == src && !backward && !chain4_) {
+        const uint32_t a = dst - map_base_;
+        if (count != 0 && a < map_size_ && count <= map_size_ - a &&
+            a + bank_base_ <= PLANE_SIZE - count) {
+            dirty_ = true;
+            const uint32_t first = a + bank_base_;
+            self_move_planar(first, count, first + count - 1);
+            return;
+        }
+    }
+    copy_general(dst, src, count, backward);
+}
+
 [[gnu::always_inline]] inline void Vga::write_gc(uint8_t index, uint8_t value) {
-    // The bit mask changes per pixel: it lives only in its decoded form.
-    if (index == vga_gc::BIT_MASK) {
-        write_.bit_mask32 = vga_pipeline::replicate(value);
+    // The registers a drawing routine changes per pixel or per primitive
+    // update only their own decoded fields; the rest take a full decode.
+    if (index == vga_gc::BIT_MASK) [[likely]] {  // lives only in its decoded form
+        vga_pipeline::set_bit_mask(write_, value);
         return;
+    }
+    switch (index) {
+        case vga_gc::SET_RESET:
+            gc_[index] = value;
+            vga_pipeline::set_set_reset(write_, value);
+            return;
+        case vga_gc::READ_MAP:
+            gc_[index] = value;
+            read_shift_ = static_cast<uint8_t>(8 * (value & 3));
+            return;
+        case vga_gc::COLOUR_COMPARE:
+            gc_[index] = value;
+            compare32_ = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
+            return;
+        case vga_gc::DONT_CARE:
+            gc_[index] = value;
+            dont_care32_ = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
+            return;
+        case vga_gc::MODE:
+            if (((gc_[index] ^ value) & 3) == 0) {
+                // Same write mode: only the read mode may change.
+                gc_[index] = value;
+                read_mode1_ = (value & 0x08) != 0;
+                return;
+            }
+            break;
+        default:
+            break;
     }
     gc_[index] = value;
     decode_gc(index);

@@ -94,42 +94,31 @@ constexpr uint32_t reference_write(const WriteRegisters& r, uint8_t cpu, uint32_
 // write is straight-line code for every mode and function:
 //   rotated = the processor byte rotated, in every plane
 //   value   = ((rotated & from_rotated) | (nibble & from_nibble)) & keep | fixed
-//   result  = (value & A) ^ (latch & B) ^ (value & latch & C)   (the ALU)
-//   mask    = bit_mask32 & mode_mask & (rotated | mask_or)
+//   result  = (value & A) ^ (latch & (B ^ (value & C)))   (the ALU)
+//   mask    = mask32 & (rotated | mask_or),  mask32 = bit_mask32 & mode_mask
+//   planes  = latch ^ ((result ^ latch) & mask)
 // Mode 1 is mode 0 with an empty mask: every bit comes from the latch.
+//
+// When the processor byte does not matter (cpu_free), value is `fixed` and
+// the planes reduce to latch ^ ((free_k ^ (latch & free_nb)) & mask32), with
+//   free_k = fixed & A,  free_nb = ~(B ^ (fixed & C)).
+// Invariant: fixed, free_k and free_nb always follow set/reset, enable
+// set/reset, the mode and the function; mask32 follows the bit mask and the
+// mode. The setters below keep them so for the registers that change per
+// primitive (bit mask, set/reset) without a full decode.
 struct WriteState {
     uint8_t rotate = 0;
     uint32_t from_rotated = ~0u, from_nibble = 0;
     uint32_t keep = ~0u, fixed = 0;
+    uint32_t fixed_select = 0;  // the set/reset planes that make up `fixed`
     uint32_t alu_a = ~0u, alu_b = 0, alu_c = 0;
     uint32_t mode_mask = ~0u, mask_or = ~0u;
+    uint32_t free_k = 0, free_nb = ~0u;
     bool cpu_free = false;      // value and mask do not depend on the processor byte
     uint32_t bit_mask32 = ~0u;  // 08h in every plane; changes per pixel, set on its own
+    uint32_t mask32 = ~0u;      // bit_mask32 & mode_mask
     uint32_t map_mask32 = ~0u;  // sequencer 02h expanded; applied by the caller
 };
-
-constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
-    const uint32_t set_reset32 = expand_nibble(r.set_reset & 0x0F);
-    const uint32_t enable_sr32 = expand_nibble(r.enable_sr & 0x0F);
-    const uint8_t mode = r.mode & 3;
-    w.rotate = r.rotate & 7;
-    w.from_rotated = mode == 2 ? 0 : ~0u;
-    w.from_nibble = mode == 2 ? ~0u : 0;
-    w.keep = mode == 0 ? ~enable_sr32 : mode == 3 ? 0 : ~0u;
-    w.fixed = mode == 0 ? (set_reset32 & enable_sr32) : mode == 3 ? set_reset32 : 0;
-    // replace: v; AND: v & l; OR: v ^ l ^ (v & l); XOR: v ^ l.
-    const bool a = r.alu != Alu::and_latch;
-    const bool b = r.alu == Alu::or_latch || r.alu == Alu::xor_latch;
-    const bool c = r.alu == Alu::and_latch || r.alu == Alu::or_latch;
-    w.alu_a = a ? ~0u : 0;
-    w.alu_b = b ? ~0u : 0;
-    w.alu_c = c ? ~0u : 0;
-    w.mode_mask = mode == 1 ? 0 : ~0u;
-    w.mask_or = mode == 3 ? 0 : ~0u;
-    w.cpu_free = mode == 1 || (mode == 0 && (r.enable_sr & 0x0F) == 0x0F);
-    w.bit_mask32 = replicate(r.bit_mask);
-    return w;
-}
 
 // Byte p is FFh where bit p of the index is set: write mode 2's colour.
 constexpr std::array<uint32_t, 16> make_nibble_table() {
@@ -140,24 +129,64 @@ constexpr std::array<uint32_t, 16> make_nibble_table() {
 }
 inline constexpr std::array<uint32_t, 16> NIBBLE_PLANES = make_nibble_table();
 
+// The cpu_free constants from fixed and the ALU.
+[[gnu::always_inline]] constexpr void refresh_free(WriteState& w) {
+    w.free_k = w.fixed & w.alu_a;
+    w.free_nb = ~(w.alu_b ^ (w.fixed & w.alu_c));
+}
+
+// Graphics controller 08h: the only write register that changes per pixel.
+[[gnu::always_inline]] constexpr void set_bit_mask(WriteState& w, uint8_t bit_mask) {
+    w.bit_mask32 = replicate(bit_mask);
+    w.mask32 = w.bit_mask32 & w.mode_mask;
+}
+
+// Graphics controller 00h: changes per primitive (the drawing colour).
+[[gnu::always_inline]] constexpr void set_set_reset(WriteState& w, uint8_t set_reset) {
+    w.fixed = NIBBLE_PLANES[set_reset & 0x0F] & w.fixed_select;
+    refresh_free(w);
+}
+
+constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
+    const uint32_t set_reset32 = expand_nibble(r.set_reset & 0x0F);
+    const uint32_t enable_sr32 = expand_nibble(r.enable_sr & 0x0F);
+    const uint8_t mode = r.mode & 3;
+    w.rotate = r.rotate & 7;
+    w.from_rotated = mode == 2 ? 0 : ~0u;
+    w.from_nibble = mode == 2 ? ~0u : 0;
+    w.keep = mode == 0 ? ~enable_sr32 : mode == 3 ? 0 : ~0u;
+    w.fixed_select = mode == 0 ? enable_sr32 : mode == 3 ? ~0u : 0;
+    w.fixed = set_reset32 & w.fixed_select;
+    // replace: v; AND: v & l; OR: v ^ l ^ (v & l); XOR: v ^ l.
+    const bool a = r.alu != Alu::and_latch;
+    const bool b = r.alu == Alu::or_latch || r.alu == Alu::xor_latch;
+    const bool c = r.alu == Alu::and_latch || r.alu == Alu::or_latch;
+    w.alu_a = a ? ~0u : 0;
+    w.alu_b = b ? ~0u : 0;
+    w.alu_c = c ? ~0u : 0;
+    w.mode_mask = mode == 1 ? 0 : ~0u;
+    w.mask_or = mode == 3 ? 0 : ~0u;
+    w.cpu_free = mode == 1 || (mode == 0 && (r.enable_sr & 0x0F) == 0x0F);
+    refresh_free(w);
+    set_bit_mask(w, r.bit_mask);
+    return w;
+}
+
 // The four plane bytes a write produces, before the map mask.
 [[gnu::always_inline]] constexpr uint32_t write_result(const WriteState& w, uint8_t cpu,
                                                        uint32_t latch) {
-    uint32_t value, mask;
     if (w.cpu_free) {
         // Mode 0 with set/reset for every plane, or mode 1: the processor
         // byte does not matter, the common case of a pixel write.
-        value = w.fixed;
-        mask = w.bit_mask32 & w.mode_mask;
-    } else {
-        const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
-        const uint32_t spread =
-            (rotated & w.from_rotated) | (NIBBLE_PLANES[cpu & 0x0F] & w.from_nibble);
-        value = (spread & w.keep) | w.fixed;
-        mask = w.bit_mask32 & w.mode_mask & (rotated | w.mask_or);
+        return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.mask32);
     }
-    const uint32_t result = (value & w.alu_a) ^ (latch & w.alu_b) ^ (value & latch & w.alu_c);
-    return select_bits(result, latch, mask);
+    const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
+    const uint32_t spread =
+        (rotated & w.from_rotated) | (NIBBLE_PLANES[cpu & 0x0F] & w.from_nibble);
+    const uint32_t value = (spread & w.keep) | w.fixed;
+    const uint32_t mask = w.mask32 & (rotated | w.mask_or);
+    const uint32_t result = (value & w.alu_a) ^ (latch & (w.alu_b ^ (value & w.alu_c)));
+    return latch ^ ((result ^ latch) & mask);
 }
 
 // Memory word after the write: only the planes of `plane_mask32` change.

@@ -574,6 +574,54 @@ TEST(vga_string_ops, copy_equals_byte_loop_forward_and_backward_with_overlap) {
     }
 }
 
+// rep movsb of a run onto itself, the drawing idiom for spans and fills, in
+// the register states the drivers use and a few they do not: the fast forms
+// (a fill, a word XOR, an AND/OR mix) must match the byte loop, latches too.
+TEST(vga_string_ops, self_move_equals_byte_loop_in_drawing_states) {
+    struct State {
+        const char* name;
+        uint8_t mode, function, set_reset, enable_sr, bit_mask, map_mask;
+    };
+    constexpr State STATES[] = {
+        {"set_reset_replace_full_mask", 0x00, 0x00, 0x09, 0x0F, 0xFF, 0x0F},
+        {"set_reset_xor", 0x00, 0x18, 0x0E, 0x0F, 0xFF, 0x0F},
+        {"set_reset_and_partial_mask", 0x00, 0x08, 0x05, 0x0F, 0x3C, 0x0F},
+        {"set_reset_or_map_mask", 0x00, 0x10, 0x0A, 0x0F, 0xFF, 0x05},
+        {"set_reset_replace_colour_0", 0x00, 0x00, 0x00, 0x0F, 0xFF, 0x0F},
+        {"partial_enable_rotate", 0x00, 0x03, 0x06, 0x05, 0xF0, 0x0F},
+        {"read_mode_1_and", 0x08, 0x08, 0x00, 0x00, 0xFF, 0x0F},
+        {"write_mode_1", 0x01, 0x00, 0x00, 0x00, 0xFF, 0x0B},
+        {"write_mode_2_xor", 0x02, 0x18, 0x00, 0x00, 0x81, 0x0F},
+        {"write_mode_3", 0x03, 0x00, 0x0C, 0x00, 0xFF, 0x0F},
+    };
+    std::mt19937 rng(31);
+    for (const State& st : STATES) {
+        for (const bool backward : {false, true}) {
+            SCOPED_TRACE(st.name);
+            SCOPED_TRACE(backward ? "backward" : "forward");
+            Vga fast;
+            fast.set_display(PLANAR_640x480);
+            for (uint32_t i = 0; i < 0x800; ++i)
+                fast.set_plane_byte(static_cast<int>(i % 4), i / 4, static_cast<uint8_t>(rng()));
+            out_gc(fast, pc::vga_gc::MODE, st.mode);
+            out_gc(fast, pc::vga_gc::ROTATE, st.function);
+            out_gc(fast, pc::vga_gc::SET_RESET, st.set_reset);
+            out_gc(fast, pc::vga_gc::ENABLE_SET_RESET, st.enable_sr);
+            out_gc(fast, pc::vga_gc::COLOUR_COMPARE, 0x05);
+            out_gc(fast, pc::vga_gc::DONT_CARE, 0x07);
+            out_gc(fast, pc::vga_gc::BIT_MASK, st.bit_mask);
+            out_seq(fast, pc::vga_seq::MAP_MASK, st.map_mask);
+            fast.mem_read(0x1F0);  // latches from elsewhere
+            Vga slow = fast;
+            const uint32_t at = backward ? 0x1A0 : 0x10, count = 0x191;
+            fast.mem_copy(at, at, count, backward);
+            for (uint32_t i = 0, a = at; i < count; ++i, a += backward ? ~0u : 1u)
+                slow.mem_write(a, slow.mem_read(a));
+            expect_same_state(fast, slow);
+        }
+    }
+}
+
 TEST(vga_string_ops, scan_equals_byte_loop) {
     std::mt19937 rng(9012);
     for (int round = 0; round < 300; ++round) {

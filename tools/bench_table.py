@@ -5,6 +5,9 @@ the machine they were measured on.
 
     tools/bench_table.py [BUILD_DIR] [extra peers_bench arguments...]
 
+By default each benchmark runs 3 times, interleaved at random with the others
+so that a change of machine load spreads over all contenders, and the table
+takes the medians.
 BUILD_DIR defaults to build/ in the source tree; it is configured first if it
 has no CMakeCache.txt. Ratios are faster peer's CPU time / ours in the same
 run: >= 1.0 means the library is faster.
@@ -70,18 +73,28 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "peers.json")
         run([os.path.join(bin_dir, "peers_bench"), f"--benchmark_out={out}",
-             "--benchmark_out_format=json"] + args, cwd=bin_dir)
+             "--benchmark_out_format=json", "--benchmark_repetitions=3",
+             "--benchmark_enable_random_interleaving=true"] + args, cwd=bin_dir)
         with open(out) as f:
             result = json.load(f)
 
     context = result["context"]
     cpu = {}  # name -> CPU seconds per batch
     pixels = {}  # name -> pixels per second
+    medians = set()
     for b in result["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        if b.get("error_occurred"):
             continue
-        cpu[b["name"]] = b["cpu_time"] * SECONDS[b.get("time_unit", "ns")]
-        pixels[b["name"]] = b.get("pixels_per_s", 0.0)
+        name = b.get("run_name", b["name"])
+        median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
+        if not median and (b.get("run_type", "iteration") != "iteration" or name in medians):
+            continue
+        if median:
+            medians.add(name)
+        cpu[name] = b["cpu_time"] * SECONDS[b.get("time_unit", "ns")]
+        pixels[name] = b.get("pixels_per_s", 0.0)
+    repeated = "medians of {} interleaved runs".format(
+        result["benchmarks"][0].get("repetitions", 1)) if medians else "single runs"
 
     ops = {"lines": 100000, "hlines": 100000, "rects": 10000, "full_fills": 1000,
            "ellipses": 10000, "polygons": 2000, "seed_fills": 1000, "chars": 100000,
@@ -108,7 +121,7 @@ def main():
         if surface:
             emit(f"- `{name}`: {surface}")
     emit("")
-    emit("Ratio = faster peer's CPU time / ours (>= 1.0: we are faster). Time per "
+    emit(f"Figures: {repeated}. Ratio = faster peer's CPU time / ours (>= 1.0: we are faster). Time per "
          "operation and Mpixel/s from CPU time; pixels are the shape's own (overdraw "
          "included), characters count their cell (8 x 16 for us, 8 x 8 for the "
          "peers). Agree = share of the 640 x 480 picture with the same palette index "
@@ -134,7 +147,33 @@ def main():
         emit(f"| memset of a 307,200-byte frame | host | {duration(cpu['memset_frame'])} | "
              f"{pixels['memset_frame'] / 1e6:.1f} | | |")
     emit("")
-    emit("SDL2_gfx has no flood fill, so (g) has no SDL2_gfx figure.")
+    emit("## Method")
+    emit("")
+    emit("- Workloads (`bench/peers_data.cpp`): fixed `std::mt19937` seeds, one per workload; "
+         "coordinates generated once into arrays before any timing; operation i is drawn in "
+         "palette index 1 + i mod 15 by every contender. Lines, rectangles, ellipse centres, "
+         "polygon vertices and pixels lie inside the 640 x 480 screen (ellipses and polygons "
+         "are clipped at its edges by each library).")
+    emit("- Our contenders run `graphics_init(1, 0)` or `graphics_init(4, 0)` on "
+         "`headless::HeadlessPC`, write_op replace, solid FillPattern, and call the "
+         "DriverTable slots (`draw_line`, `fill_rect`, `put_pixel`) or `draw_ellipse`, "
+         "`fill_polygon`, `seed_fill`, `put_text` (8 x 16 font).")
+    emit("- Peers: Allegro `fastline`, `hline`, `rectfill`, `ellipse`, `polygon`, `floodfill`, "
+         "`textout_ex` (its 8 x 8 font, transparent background), `putpixel`; SDL2_gfx "
+         "`lineColor`, `hlineColor`, `boxColor`, `ellipseColor`, `filledPolygonColor`, "
+         "`characterColor` (its 8 x 8 font), `pixelColor`, with `SDL_RenderFlush` at the end "
+         "of every batch. SDL2_gfx has no flood fill, so (g) has no SDL2_gfx figure.")
+    emit("- SDL2_gfx surface: 32-bit. Its primitives also draw on an 8-bit palettized "
+         "surface (`-DPEERS_SDL_BITS=8`), but `characterColor` (glyph textures blended onto "
+         "the surface) then draws wrong colours (61% agreement instead of 91%) and is about "
+         "100 times slower; lines and pixels are about as fast on either.")
+    emit("- Seed fill: the 300 x 300 rectangle outline (170, 90)-(469, 389) is drawn once "
+         "before timing; fills from (320, 240) alternate between colours 9 and 10, so every "
+         "fill repaints the whole 298 x 298 interior and no contender resets it (nothing is "
+         "excluded from the timing).")
+    emit("- Profiles: `valgrind --tool=callgrind --toggle-collect='*Ours::run*' "
+         "bin/peers_bench --profile lines/ours_mt1` draws one batch of one workload and "
+         "contender untimed; read it with `callgrind_annotate --auto=yes`.")
     emit("")
 
     target = os.path.join(ROOT, "docs", "benchmarks.md")

@@ -74,7 +74,9 @@ inline std::string text_from_words(const Words& w) {
             if (w[g * SLOTS + s] != STROKE_END) last = s;
         }
         if (last < 0) continue;
-        out += "\n" + glyph_label(g) + "\n";
+        out += '\n';
+        out += glyph_label(g);
+        out += '\n';
         for (int s = 0; s <= last; ++s) {
             const uint16_t v = w[g * SLOTS + s];
             char line[32];

@@ -75,6 +75,10 @@ Cursor cursor_at(int16_t x, int16_t y);
 // graphics controller as begin_draw left it.
 void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour);
 
+// n bytes of colour rightwards from `at` by block stores (solid replace
+// only), selecting each bank the run carries into; leaves `at` as draw_span does.
+void store_run(Cursor& at, uint32_t n, uint8_t colour);
+
 // The slot routines (the DriverTable packed_driver holds them).
 void put_pixel(int16_t x, int16_t y);
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

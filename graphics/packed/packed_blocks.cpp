@@ -2,6 +2,7 @@
 // They walk video memory with the same offset-and-bank cursor as the pixel
 // routines (packed.h) and compute each address once.
 #include <algorithm>
+#include <bit>
 
 #include "graphics/packed/packed.h"
 
@@ -71,7 +72,7 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
 // text_colour; 0 bits leave the screen as it is. Only the corner is clipped.
-void draw_char(int16_t code, int16_t x, int16_t y) {
+[[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup setup;
     if (char_setup(code, x, y, setup)) return;
     const uint16_t seg = GraphState.video_seg;
@@ -79,20 +80,33 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
     const uint32_t line_bytes = GraphState.bytes_per_line;
+    const uint32_t glyph_bytes = 8u * hscale;  // one scan line of the glyph
     Cursor at{setup.pixel.offset, setup.pixel.bank};
     for (uint16_t row = 0; row < setup.rows; ++row) {
         const uint8_t bits =
             dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
         for (uint8_t line = 0; line < vscale; ++line) {
             const Cursor start = at;
-            for (uint8_t mask = 0x80; mask != 0; mask >>= 1) {
-                if ((bits & mask) == 0) {
-                    at.advance(hscale);
-                    continue;
+            if (at.offset + glyph_bytes <= 0xFFFF) {
+                // No step of this scan line carries: the offset is all that moves.
+                // Set bits left to right, found by counting leading zeros.
+                for (unsigned left = bits; left != 0;) {
+                    const int i = std::countl_zero(static_cast<uint8_t>(left));
+                    left &= ~(0x80u >> i);
+                    const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
+                    for (uint8_t h = 0; h < hscale; ++h)
+                        dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);
                 }
-                for (uint8_t h = 0; h < hscale; ++h) {
-                    dos::xchgb(seg, at.offset, colour);
-                    at.step_right();
+            } else {
+                for (uint8_t mask = 0x80; mask != 0; mask >>= 1) {
+                    if ((bits & mask) == 0) {
+                        at.advance(hscale);
+                        continue;
+                    }
+                    for (uint8_t h = 0; h < hscale; ++h) {
+                        dos::xchgb(seg, at.offset, colour);
+                        at.step_right();
+                    }
                 }
             }
             // The next scan line starts bytes_per_line after this one's start,

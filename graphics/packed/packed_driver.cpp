@@ -41,12 +41,31 @@ Cursor cursor_at(int16_t x, int16_t y) {
     return Cursor{p.offset, p.bank};
 }
 
+// Solid replace: block stores, one per bank the run touches. Where the run
+// reaches the last byte of a bank the next bank is selected right after that
+// store, which is where the byte-by-byte walk's carry selects it, so the port
+// writes are the same, and so is memory: under replace a store's result does
+// not depend on the latches, and a store never reads, so no later write sees
+// a difference (every write under another write_op reads its byte first).
+void store_run(Cursor& at, uint32_t n, uint8_t colour) {
+    const uint16_t seg = GraphState.video_seg;
+    for (;;) {
+        const uint32_t room = 0x10000u - at.offset;  // bytes left in this bank
+        if (n < room) {
+            if (n != 0) dos::rep_stosb(seg, at.offset, colour, n);
+            at.offset = static_cast<uint16_t>(at.offset + n);
+            return;
+        }
+        dos::rep_stosb(seg, at.offset, colour, room);
+        n -= room;
+        at.offset = 0;
+        select_bank(++at.bank);
+    }
+}
+
 void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour) {
-    // A block store only where the run ends short of the bank's last byte: no
-    // step of it carries, so the bank stays selected as it is.
-    if (mask == 0xFF && GraphState.write_op == WRITE_REPLACE && at.offset + n <= 0xFFFF) {
-        dos::rep_stosb(GraphState.video_seg, at.offset, colour, n);
-        at.offset = static_cast<uint16_t>(at.offset + n);
+    if (mask == 0xFF && GraphState.write_op == WRITE_REPLACE) {
+        store_run(at, n, colour);
         return;
     }
     for (uint32_t i = 0; i < n; ++i) {
@@ -71,19 +90,38 @@ void end_draw() {
     dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
 }
 
-void put_pixel(int16_t x, int16_t y) {
-    if (clip_point(x, y)) return;
+namespace {
+// clip_point's test, inline on the pixel path: true when (x, y) lies outside
+// ClipRect, comparing as unsigned words.
+inline bool outside_clip(int16_t x, int16_t y) {
+    if (GraphState.clip_enabled == 0) return false;
+    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
+    return u(x) < u(GraphState.clip_x0) || u(x) > u(GraphState.clip_x1) ||
+           u(y) < u(GraphState.clip_y0) || u(y) > u(GraphState.clip_y1);
+}
+}  // namespace
+
+// The pixel routines are flattened: the far-memory and port calls they make
+// per pixel are compiled into them rather than called.
+[[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
+    if (outside_clip(x, y)) return;
     store_pixel(cursor_at(x, y), GraphState.colour);
 }
 
-uint8_t get_pixel(int16_t x, int16_t y) {
+[[gnu::flatten]] uint8_t get_pixel(int16_t x, int16_t y) {
     return dos::peekb(GraphState.video_seg, cursor_at(x, y).offset);
 }
 
-void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+// Every step is an addition to the offset; a step that carries or borrows
+// selects the bank it lands in before the next access. Each pixel takes its
+// major step and, where the error term says so, its minor step, in that
+// order; when both keep the offset inside the bank they are made as one
+// addition, which selects nothing, as the two steps would not.
+[[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (clip_line(x1, y1, x2, y2)) return;
     uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
+    const uint16_t seg = GraphState.video_seg;
     const int32_t line_bytes = GraphState.bytes_per_line;
     // 32-bit differences: with clipping off the ends may be 65,535 apart.
     const int32_t dx = int32_t{x2} - x1;
@@ -92,8 +130,13 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (dx == 0) {  // vertical: always from the upper end down
         Cursor at = cursor_at(x1, std::min(y1, y2));
         for (int32_t n = std::abs(dy) + 1; n > 0; --n) {
-            if (next_pattern_bit(style)) store_pixel(at, colour);
-            at.advance(line_bytes);
+            if (next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
+            const int32_t to = int32_t{at.offset} + line_bytes;
+            if (to <= 0xFFFF) {
+                at.offset = static_cast<uint16_t>(to);
+            } else {
+                at.advance(line_bytes);
+            }
         }
     } else if (dy == 0) {
         Cursor at = cursor_at(x1, y1);
@@ -107,27 +150,24 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         const bool y_major = dy > dx;
         const int32_t major = y_major ? dy : dx;
         const int32_t minor = y_major ? dx : dy;
+        const int32_t major_step = y_major ? row_step : 1;  // bytes
+        const int32_t minor_step = y_major ? 1 : row_step;
         const int32_t straight = 2 * minor;
         const int32_t diagonal = 2 * minor - 2 * major;
         int32_t e = 2 * minor - major;
         Cursor at = cursor_at(x1, y1);
         for (int32_t n = major + 1; n > 0; --n) {
-            if (next_pattern_bit(style)) store_pixel(at, colour);
-            if (y_major) {
-                at.advance(row_step);
+            if (next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
+            const int32_t straight_step = e >> 31;  // all ones when e < 0
+            const int32_t first = int32_t{at.offset} + major_step;
+            const int32_t both = first + (minor_step & ~straight_step);
+            if (static_cast<uint32_t>(first) <= 0xFFFF && static_cast<uint32_t>(both) <= 0xFFFF) {
+                at.offset = static_cast<uint16_t>(both);
             } else {
-                at.step_right();
+                at.advance(major_step);
+                if (straight_step == 0) at.advance(minor_step);
             }
-            if (e < 0) {
-                e += straight;
-            } else {
-                e += diagonal;
-                if (y_major) {
-                    at.step_right();
-                } else {
-                    at.advance(row_step);
-                }
-            }
+            e += diagonal + (straight_step & (straight - diagonal));
         }
     }
     GraphState.style_bits = style;
@@ -138,13 +178,31 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (clip_rect(x0, y0, x1, y1)) return;
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
+    const uint32_t rows = static_cast<uint32_t>(int32_t{y1} - y0 + 1);
     const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
     const uint8_t colour = GraphState.fill_colour;
+    Cursor at = cursor_at(x0, y0);
+    const uint8_t* pattern = GraphState.fill_pattern;
+    static constexpr uint8_t SOLID[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (GraphState.write_op == WRITE_REPLACE && std::equal(pattern, pattern + 8, SOLID)) {
+        if (row_advance == 0) {
+            // Whole rows: one run of video memory, stored bank by bank.
+            uint64_t left = uint64_t{width} * rows;
+            for (; left > 0x80000000u; left -= 0x80000000u)
+                store_run(at, 0x80000000u, colour);
+            store_run(at, static_cast<uint32_t>(left), colour);
+            return;
+        }
+        for (uint32_t row = 0; row < rows; ++row) {
+            store_run(at, width, colour);
+            at.advance(row_advance);
+        }
+        return;
+    }
     const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
     unsigned r = GraphState.pattern_row & 7;               // the pattern has 8 rows
-    Cursor at = cursor_at(x0, y0);
-    for (int32_t row = y0; row <= y1; ++row) {
-        draw_span(at, width, rotate_left(GraphState.fill_pattern[r], align), colour);
+    for (uint32_t row = 0; row < rows; ++row) {
+        draw_span(at, width, rotate_left(pattern[r], align), colour);
         r = (r + 1) & 7;
         at.advance(row_advance);
     }

@@ -1,9 +1,44 @@
 // Bitmap characters and images of the planar driver.
+#include <bit>
 #include <utility>
 
 #include "graphics/planar/planar.h"
 
 namespace planar {
+
+namespace {
+
+// A glyph row of one byte at horizontal scale 1: its bits land in the byte
+// of the first pixel (shifted right by the pixel's bit) and the next one.
+// The same writes, in the same order, as the general bit walk below makes.
+void char_row_unscaled(BitMask& bit_mask, VideoPtr p, unsigned shift, uint8_t glyph) {
+    bit_mask.write(p, static_cast<uint8_t>(glyph >> shift));
+    if (shift != 0) {
+        p.offset = static_cast<uint16_t>(p.offset + 1);
+        bit_mask.write(p, static_cast<uint8_t>(glyph << (8 - shift)));
+    }
+}
+
+// Any horizontal scale: each glyph bit becomes hscale pixels from `mask` on,
+// a write whenever a byte is complete and one for the last, partial byte.
+void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale, uint8_t glyph) {
+    uint8_t bits = 0;
+    for (uint8_t bit = 0x80; bit != 0; bit >>= 1) {
+        for (uint8_t k = 0; k < hscale; ++k) {
+            if (glyph & bit) bits |= mask;
+            mask >>= 1;
+            if (mask == 0) {
+                bit_mask.write(p, bits);
+                bits = 0;
+                mask = 0x80;
+                p.offset = static_cast<uint16_t>(p.offset + 1);
+            }
+        }
+    }
+    bit_mask.write(p, bits);
+}
+
+}  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
 // text_colour under write_op. The pixels of one byte are written at once.
@@ -15,6 +50,7 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
     const uint16_t step = GraphState.bytes_per_line;
+    const auto shift = static_cast<unsigned>(std::countl_zero(c.pixel.mask));  // 0..7
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
     for (uint16_t r = 0; r < c.rows; ++r) {
@@ -22,22 +58,11 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
             dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
         for (uint8_t repeat = 0; repeat < vscale; ++repeat) {
             if (glyph != 0) {
-                VideoPtr p = row;
-                uint8_t mask = c.pixel.mask;
-                uint8_t bits = 0;
-                for (uint8_t bit = 0x80; bit != 0; bit >>= 1) {
-                    for (uint8_t k = 0; k < hscale; ++k) {
-                        if (glyph & bit) bits |= mask;
-                        mask >>= 1;
-                        if (mask == 0) {
-                            bit_mask.write(p, bits);
-                            bits = 0;
-                            mask = 0x80;
-                            p.offset = static_cast<uint16_t>(p.offset + 1);
-                        }
-                    }
+                if (hscale == 1) {
+                    char_row_unscaled(bit_mask, row, shift, glyph);
+                } else {
+                    char_row_scaled(bit_mask, row, c.pixel.mask, hscale, glyph);
                 }
-                bit_mask.write(p, bits);
             }
             step_down(row, step);
         }

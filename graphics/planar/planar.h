@@ -37,17 +37,17 @@ constexpr uint8_t MODE_WRITE_1 = 0x01;  // each write stores the four latches
 constexpr uint8_t MODE_READ_1 = 0x08;   // reads compare against colour compare
 constexpr uint8_t ALL_PLANES = 0x0F;
 
-inline void gc_write(uint8_t index, uint8_t value) {
+[[gnu::always_inline]] inline void gc_write(uint8_t index, uint8_t value) {
     dos::outpw(GC_INDEX, static_cast<uint16_t>((value << 8) | index));
 }
-inline void seq_write(uint8_t index, uint8_t value) {
+[[gnu::always_inline]] inline void seq_write(uint8_t index, uint8_t value) {
     dos::outpw(SEQ_INDEX, static_cast<uint16_t>((value << 8) | index));
 }
 // Leaves index 08h selected, so each new mask costs one data write.
-inline void select_bit_mask() {
+[[gnu::always_inline]] inline void select_bit_mask() {
     dos::outp(GC_INDEX, GC_BIT_MASK);
 }
-inline void set_bit_mask(uint8_t mask) {
+[[gnu::always_inline]] inline void set_bit_mask(uint8_t mask) {
     dos::outp(GC_DATA, mask);
 }
 
@@ -58,18 +58,18 @@ struct VideoPtr {
 };
 
 // A drawing write of one byte (see the adapter state above).
-inline void latch_write(VideoPtr p) {
+[[gnu::always_inline]] inline void latch_write(VideoPtr p) {
     dos::xchgb(p.segment, p.offset, 0);
 }
 
 // One row down: past FFFFh the address continues in the second window.
-inline void step_down(VideoPtr& p, uint16_t bytes) {
+[[gnu::always_inline]] inline void step_down(VideoPtr& p, uint16_t bytes) {
     const uint16_t next = static_cast<uint16_t>(p.offset + bytes);
     if (next < p.offset) p.segment = GraphState.video_seg2;
     p.offset = next;
 }
 // One row up: below 0 the address continues in the first window.
-inline void step_up(VideoPtr& p, uint16_t bytes) {
+[[gnu::always_inline]] inline void step_up(VideoPtr& p, uint16_t bytes) {
     if (p.offset < bytes) p.segment = GraphState.video_seg;
     p.offset = static_cast<uint16_t>(p.offset - bytes);
 }
@@ -78,7 +78,7 @@ inline void step_up(VideoPtr& p, uint16_t bytes) {
 // write, and an empty one no memory access. Index 08h must be selected.
 class BitMask {
   public:
-    void write(VideoPtr p, uint8_t mask) {
+    [[gnu::always_inline]] void write(VideoPtr p, uint8_t mask) {
         if (mask == 0) return;
         if (mask != current_) {
             set_bit_mask(mask);
@@ -91,7 +91,19 @@ class BitMask {
     int current_ = -1;
 };
 
-inline VideoPtr video_ptr(const PixelAddress& a) {
+// GraphState.driver.pixel_address, with the ModeType 0, 1 and 5 variant
+// (every row in the first window) computed in line.
+[[gnu::always_inline]] inline PixelAddress pixel_address(int16_t x, int16_t y) {
+    if (GraphState.driver.pixel_address != planar_pixel_address) [[unlikely]]
+        return GraphState.driver.pixel_address(x, y);
+    const auto ux = static_cast<uint16_t>(x);
+    const auto bit = static_cast<uint8_t>(ux & 7);
+    const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
+    return {GraphState.video_seg, static_cast<uint16_t>(row + (ux >> 3)),
+            static_cast<uint8_t>(0x80 >> bit), bit, 0};
+}
+
+[[gnu::always_inline]] inline VideoPtr video_ptr(const PixelAddress& a) {
     return {a.segment, a.offset};
 }
 

@@ -6,7 +6,7 @@
 namespace planar {
 
 Span span_setup(int16_t x0, int16_t y, int16_t x1) {
-    const PixelAddress a = GraphState.driver.pixel_address(x0, y);
+    const PixelAddress a = pixel_address(x0, y);
     const uint16_t first = static_cast<uint16_t>(x0) >> 3;
     const uint16_t last = static_cast<uint16_t>(x1) >> 3;
     return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
@@ -44,9 +44,29 @@ struct Column {
     uint8_t edge_mask;
 };
 
+// The same pattern byte for every row.
+bool uniform_pattern(const uint8_t* pattern) {
+    for (int i = 1; i < 8; ++i) {
+        if (pattern[i] != pattern[0]) return false;
+    }
+    return true;
+}
+
 void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column& c) {
     const uint16_t step = GraphState.bytes_per_line;
     const uint8_t* pattern = GraphState.fill_pattern;
+    // Whole rows under one mask, inside one window: the rows follow each other
+    // in memory, so one string move covers them all, byte for byte the same
+    // reads and writes in the same order as row by row.
+    if (c.skip == 0 && c.count == step && uniform_pattern(pattern) &&
+        uint32_t{row.offset} + uint32_t(rows) * step <= 0x10000u) {
+        const uint8_t mask = c.edge_mask & pattern[0];
+        if (mask != 0) {
+            set_bit_mask(mask);
+            dos::rep_movsb(row.segment, row.offset, row.segment, row.offset, uint32_t(rows) * step);
+        }
+        return;
+    }
     int current = -1;  // the bit mask last written
     for (; rows > 0; --rows, pattern_row = (pattern_row + 1) & 7) {
         const uint8_t mask = c.edge_mask & pattern[pattern_row];
@@ -73,7 +93,8 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 // screen, not to the rectangle. Every byte is written once, exactly as
 // span_write would write it; the rectangle is walked a column at a time (left
 // edge bytes, middle runs, right edge bytes) so that a pattern whose rows
-// agree costs one bit mask write per column instead of three per row.
+// agree costs one bit mask write per column instead of three per row. An edge
+// whose mask is FFh takes the middle's mask anyway and joins its run.
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (clip_rect(x0, y0, x1, y1)) return;
     const Span span = span_setup(x0, y0, x1);
@@ -85,11 +106,12 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
         fill_column(span.at, rows, first_row, {0, 1, uint8_t(span.left_mask & span.right_mask)});
         return;
     }
-    fill_column(span.at, rows, first_row, {0, 1, span.left_mask});
-    if (span.n > 1) {
-        fill_column(span.at, rows, first_row, {1, static_cast<uint16_t>(span.n - 1), 0xFF});
-    }
-    fill_column(span.at, rows, first_row, {span.n, 1, span.right_mask});
+    const uint16_t left = span.left_mask == 0xFF ? 0 : 1;  // bytes in the left edge column
+    const uint16_t right = span.right_mask == 0xFF ? 0 : 1;
+    const auto middle = static_cast<uint16_t>(span.n + 1 - left - right);
+    if (left != 0) fill_column(span.at, rows, first_row, {0, 1, span.left_mask});
+    if (middle != 0) fill_column(span.at, rows, first_row, {left, middle, 0xFF});
+    if (right != 0) fill_column(span.at, rows, first_row, {span.n, 1, span.right_mask});
 }
 
 // Read mode 1 with colour compare = border_colour turns each byte read into

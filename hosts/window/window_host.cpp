@@ -29,12 +29,13 @@ constexpr auto WORK_GAP = 50us;
 // Input polls that found nothing for this long, with the picture unchanged,
 // mean the program waits: each further poll then sleeps until input arrives
 // (the X connection or the terminal becomes readable) or IDLE_SLEEP_MS pass.
+// Input wakes the sleep, so its length costs no latency; each wake-up costs
+// some 20-40 microseconds of host CPU.
 constexpr auto IDLE_AFTER = 2ms;
 constexpr int IDLE_SLEEP_MS = 4;
-// While idle, SDL is pumped at least every this many sleeps even when the X
-// connection stays quiet (events Xlib already queued, events pushed by other
-// threads), so no event waits longer than IDLE_SLEEP_MS x this.
-constexpr int IDLE_PUMP_EVERY = 1;
+// In text mode an idle host reads the terminal whenever it has bytes, and
+// drains SDL's queue (audio events) every this many sleeps.
+constexpr unsigned TEXT_DRAIN_EVERY = 16;
 
 constexpr uint8_t ESCAPE = 27;
 
@@ -117,24 +118,27 @@ WindowHost::~WindowHost() {
 
 bool WindowHost::ensure_video() {
     if (video_ready_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    // When no display answers, SDL falls back to drivers that show nothing; a
-    // window there would leave the person looking at nothing. Only an
-    // explicit SDL_VIDEODRIVER may choose one.
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-    const bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
-                           SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0;
-    if (invisible && (requested == nullptr || driver == nullptr ||
-                      SDL_strcasecmp(requested, driver) != 0)) {
-        const std::string name = driver != nullptr ? driver : "none";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetError("no display (X11 or Wayland) could be reached; SDL offered only \"%s\"",
-                     name.c_str());
-        return false;
+    if (requested != nullptr && *requested != '\0') {  // the person's choice, whatever it shows
+        video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        return video_ready_;
     }
-    video_ready_ = true;
-    return true;
+    // Only drivers that put a picture in front of a person: left to itself,
+    // SDL falls back to its offscreen driver when no display answers, and the
+    // program would wait for input from a window nobody can see.
+    std::string reasons;
+    for (const char* name : {"x11", "wayland", "KMSDRM"}) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (ok) {
+            video_ready_ = true;
+            return true;
+        }
+        reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    }
+    SDL_SetError("no display could be reached (%s)", reasons.c_str());
+    return false;
 }
 
 bool WindowHost::open_display(pc::Machine&, uint8_t) {
@@ -284,25 +288,32 @@ void WindowHost::pump(pc::Machine& m) {
     if (delivered) busy_at_ = clock::now();
 }
 
+// How long an idle poll may sleep: IDLE_SLEEP_MS, or less when a frame (the
+// arrow moved, say) is due sooner.
+int WindowHost::sleep_ms() const {
+    if (!frame_pending_) return IDLE_SLEEP_MS;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_frame_ - clock::now());
+    return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, IDLE_SLEEP_MS));
+}
+
 void WindowHost::idle_wait(pc::Machine& m) {
-    bool fetch = false;
     if (window_ != nullptr) {
         if (x11_fd_ >= 0) {
             pollfd p{x11_fd_, POLLIN, 0};
-            fetch = ::poll(&p, 1, IDLE_SLEEP_MS) > 0;
+            ::poll(&p, 1, sleep_ms());  // wakes at once when the X server sends something
         } else {
-            SDL_Delay(IDLE_SLEEP_MS);  // no descriptor to wait on: look after each sleep
-            fetch = true;
+            SDL_Delay(static_cast<Uint32>(sleep_ms()));  // no descriptor to wait on
         }
-        fetch = fetch || ++idle_rounds_ % IDLE_PUMP_EVERY == 0 ||
-                SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // Always fetch: Xlib may hold events it read along with a reply, and
+        // other threads may push events, neither of which wakes the poll.
+        pump(m);
     } else if (m.vga().display().format == pc::PixelFormat::text && !terminal_.ended()) {
-        fetch = terminal_.wait(IDLE_SLEEP_MS) || ++idle_rounds_ % (8 * IDLE_PUMP_EVERY) == 0;
+        // The terminal alone brings keys; SDL's queue is drained now and then.
+        if (terminal_.wait(IDLE_SLEEP_MS) || ++idle_rounds_ % TEXT_DRAIN_EVERY == 0) pump(m);
     } else {
         SDL_Delay(IDLE_SLEEP_MS);
-        fetch = true;
+        pump(m);
     }
-    if (fetch) pump(m);
 }
 
 bool WindowHost::read_terminal(pc::Machine& m) {
@@ -449,12 +460,15 @@ Rect WindowHost::picture_rect() const {
 
 void WindowHost::maybe_present(pc::Machine& m, clock::time_point now) {
     update_host_pointer(m);
-    if (now < next_frame_) return;
     const bool shown = m.mouse_cursor_shown();
     const int cx = m.mouse_x() / mouse_x_scale(m), cy = m.mouse_y();
     const bool cursor_changed =
         shown != drawn_cursor_shown_ || (shown && (cx != drawn_cursor_x_ || cy != drawn_cursor_y_));
-    if (m.vga().dirty() || cursor_changed || force_present_) present(m);
+    frame_pending_ = m.vga().dirty() || cursor_changed || force_present_;
+    if (frame_pending_ && now >= next_frame_) {
+        present(m);
+        frame_pending_ = false;
+    }
 }
 
 void WindowHost::present(pc::Machine& m) {

@@ -83,6 +83,7 @@ class WindowHost final : public pc::Host {
     bool read_terminal(pc::Machine& m);
     void push(pc::Machine& m, const std::vector<DosKey>& keys);
     void idle_wait(pc::Machine& m);
+    int sleep_ms() const;
     int mouse_x_scale(const pc::Machine& m) const;
 
     WindowOptions options_;
@@ -99,6 +100,7 @@ class WindowHost final : public pc::Host {
 
     pc::Frame frame_;
     bool force_present_ = false;
+    bool frame_pending_ = false;  // something changed that the next frame will show
     clock::time_point next_frame_{};
     clock::duration frame_period_ = std::chrono::milliseconds(14);
     uint64_t frames_presented_ = 0;

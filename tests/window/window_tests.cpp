@@ -39,9 +39,20 @@ using window::DosKey;
 
 bool display_available() {
     static const bool available = [] {
+#ifdef HAVE_X11
+        // Held for the whole run: an X server resets when its last client
+        // leaves and refuses connections meanwhile, and every test closes
+        // its window before the next opens one.
+        static Display* keep_alive = XOpenDisplay(nullptr);
+        (void)keep_alive;
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // SDL's fallbacks (offscreen, dummy) are no display to test on.
+        const std::string driver = SDL_GetCurrentVideoDriver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return true;
+        if (driver == "x11" || driver == "wayland") return true;
+        SDL_SetError("only the %s video driver is available", driver.c_str());
+        return false;
     }();
     return available;
 }
@@ -139,12 +150,7 @@ struct X11Window {
 X11Window x11_of(SDL_Window* w) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    SDL_ClearError();
-    const SDL_bool ok = SDL_GetWindowWMInfo(w, &info);
-    if (!ok || info.subsystem != SDL_SYSWM_X11) {
-        fprintf(stderr, "wminfo ok %d subsystem %d driver %s err %s\n", ok, info.subsystem, SDL_GetCurrentVideoDriver(), SDL_GetError());
-        return {};
-    }
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return {};
     return {info.info.x11.display, info.info.x11.window};
 }
 
@@ -277,10 +283,6 @@ TEST_F(WindowTest, pointer_lands_on_the_mode_pixel_under_it) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(WindowTest, host_pointer_hides_over_the_picture_while_the_arrow_shows) {
     ASSERT_EQ(set_mode(0x13), 0x0013);
     ASSERT_EQ(int86(0x33, 0x0000), 0xFFFF);
@@ -300,6 +302,31 @@ TEST_F(WindowTest, host_pointer_hides_over_the_picture_while_the_arrow_shows) {
     int86(0x33, 0x0002);
     poll_for(std::chrono::milliseconds(20));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(WindowTest, buttons_reach_the_driver_where_the_pointer_is) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    ASSERT_EQ(int86(0x33, 0x0000), 0xFFFF);
+    resize(1280, 960);
+    SDL_WarpMouseInWindow(host().sdl_window(), 201, 401);  // pixel (100, 200)
+    ASSERT_TRUE(poll_until([&] { return m().mouse_x() == 100 && m().mouse_y() == 200; }));
+    // Left press and release, then a right click, as the X server sends them.
+    ASSERT_EQ(std::system("xdotool mousedown 1 mouseup 1 click 3"), 0);
+    ASSERT_TRUE(poll_until([&] { return m().mouse_events_waiting() && m().mouse_buttons() == 0; }));
+    poll_for(std::chrono::milliseconds(30));
+    const struct { uint16_t function, button; } queries[] = {{5, 0}, {6, 0}, {5, 1}, {6, 1}};
+    for (const auto& q : queries) {
+        SCOPED_TRACE(::testing::Message() << "INT 33h " << q.function << " button " << q.button);
+        dos::Registers in, out;
+        in.ax = q.function;
+        in.bx = q.button;
+        dos::int86(0x33, in, out);
+        EXPECT_EQ(out.bx, 1) << "one event";
+        EXPECT_EQ(out.cx, 100);
+        EXPECT_EQ(out.dx, 200);
+        EXPECT_EQ(out.ax, 0) << "no button down now";
+    }
 }
 
 // --- Keys ---
