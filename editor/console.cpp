@@ -19,9 +19,13 @@ int dos_call(uint8_t function, uint8_t dl = 0) {
 
 // Echo goes through DOS character output, which the machine shows on the
 // terminal in text mode and through the BIOS teletype in graphics mode.
-void echo(char c) { dos_call(0x02, static_cast<uint8_t>(c)); }
+void echo(char c) {
+    dos_call(0x02, static_cast<uint8_t>(c));
+}
 
-bool is_space(int key) { return key == ' ' || key == '\t' || key == KEY_ENTER || key == '\n'; }
+bool is_space(int key) {
+    return key == ' ' || key == '\t' || key == KEY_ENTER || key == '\n';
+}
 
 }  // namespace
 

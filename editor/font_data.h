@@ -21,14 +21,14 @@ struct StrokeFont {
 };
 
 struct EditorState {
-    int16_t anchor_x;        // pixel centre of the anchor point
-    int16_t stroke_count;    // work_glyph slots holding a stroke
+    int16_t anchor_x;      // pixel centre of the anchor point
+    int16_t stroke_count;  // work_glyph slots holding a stroke
     int16_t anchor_y;
     uint8_t selected_glyph;  // code 0..127 held in work_glyph
     uint16_t scratch_code;   // the StrokeCode being converted, written, drawn or built
     int16_t anchor_col;      // grid column 0..7 of the anchor
     int16_t anchor_row;
-    bool anchor_valid;       // a press on a grid point since the last glyph selection
+    bool anchor_valid;  // a press on a grid point since the last glyph selection
 };
 
 // The editor's far data block, in this order.
@@ -41,10 +41,18 @@ struct EditorData {
 extern EditorData editor;
 
 // Field access of a StrokeCode.
-constexpr int stroke_ax(StrokeCode s) { return s & 0xF; }
-constexpr int stroke_ay(StrokeCode s) { return (s >> 4) & 0xF; }
-constexpr int stroke_bx(StrokeCode s) { return (s >> 8) & 0xF; }
-constexpr int stroke_by(StrokeCode s) { return (s >> 12) & 0xF; }
+constexpr int stroke_ax(StrokeCode s) {
+    return s & 0xF;
+}
+constexpr int stroke_ay(StrokeCode s) {
+    return (s >> 4) & 0xF;
+}
+constexpr int stroke_bx(StrokeCode s) {
+    return (s >> 8) & 0xF;
+}
+constexpr int stroke_by(StrokeCode s) {
+    return (s >> 12) & 0xF;
+}
 constexpr StrokeCode make_stroke(int ax, int ay, int bx, int by) {
     return static_cast<StrokeCode>((ax & 0xF) | (ay & 0xF) << 4 | (bx & 0xF) << 8 |
                                    (by & 0xF) << 12);

@@ -35,7 +35,7 @@ bool write_item(StrokeCode word, FILE* f) {
 // A file written beside its target and renamed over it only once complete,
 // so a failed save never damages the file that stood there.
 class SafeFile {
-public:
+  public:
     explicit SafeFile(const std::string& target) : target_(target) {
         struct stat st;
         const bool exists = stat(target.c_str(), &st) == 0;
@@ -75,7 +75,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string target_;
     std::string temp_;
     FILE* file_ = nullptr;
@@ -86,7 +86,8 @@ private:
 void load_font() {
     StrokeFont& font = editor.font;
     for (Glyph& g : font.glyph) {
-        for (StrokeCode& s : g.slot) s = STROKE_END;
+        for (StrokeCode& s : g.slot)
+            s = STROKE_END;
     }
     console_print("Do you want edit an existing FNT? (y) ");
     if (read_key() == 'n') return;

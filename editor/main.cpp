@@ -2,4 +2,6 @@
 #include "editor/fontedit.h"
 #include "hosts/window/run_program.h"
 
-int main() { return run_program(fontedit_main); }
+int main() {
+    return run_program(fontedit_main);
+}

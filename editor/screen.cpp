@@ -12,18 +12,26 @@ constexpr uint8_t LINE_COLOUR = 2;
 constexpr uint8_t STROKE_COLOUR = 15;
 constexpr uint8_t HELP_COLOUR = 12;
 
-constexpr int GRID_RIGHT = GRID_LEFT + 8 * CELL_PITCH;     // 156
-constexpr int GRID_BOTTOM = GRID_TOP + 8 * CELL_PITCH;     // 196
-constexpr int TABLE_RIGHT = TABLE_LEFT + 8 * CELL_PITCH;   // 476
-constexpr int TABLE_BOTTOM = GRID_TOP + 16 * CELL_PITCH;   // 332
+constexpr int GRID_RIGHT = GRID_LEFT + 8 * CELL_PITCH;    // 156
+constexpr int GRID_BOTTOM = GRID_TOP + 8 * CELL_PITCH;    // 196
+constexpr int TABLE_RIGHT = TABLE_LEFT + 8 * CELL_PITCH;  // 476
+constexpr int TABLE_BOTTOM = GRID_TOP + 16 * CELL_PITCH;  // 332
 
 // Centre of grid point (column, row), in screen pixels.
-constexpr int grid_x(int column) { return GRID_LEFT + 8 + CELL_PITCH * column; }
-constexpr int grid_y(int row) { return GRID_TOP + 8 + CELL_PITCH * row; }
+constexpr int grid_x(int column) {
+    return GRID_LEFT + 8 + CELL_PITCH * column;
+}
+constexpr int grid_y(int row) {
+    return GRID_TOP + 8 + CELL_PITCH * row;
+}
 
 // Top-left pixel of glyph code g, one pixel inside its table cell's lines.
-constexpr int cell_x(int g) { return TABLE_LEFT + 1 + CELL_PITCH * (g % 8); }
-constexpr int cell_y(int g) { return GRID_TOP + 1 + CELL_PITCH * (g / 8); }
+constexpr int cell_x(int g) {
+    return TABLE_LEFT + 1 + CELL_PITCH * (g % 8);
+}
+constexpr int cell_y(int g) {
+    return GRID_TOP + 1 + CELL_PITCH * (g / 8);
+}
 
 void line(int x1, int y1, int x2, int y2) {
     GraphState.driver.draw_line(static_cast<int16_t>(x1), static_cast<int16_t>(y1),
@@ -32,12 +40,14 @@ void line(int x1, int y1, int x2, int y2) {
 
 // `lines` horizontal lines from the top down, pitch apart, from left to right.
 void horizontal_lines(int lines, int top, int left, int right) {
-    for (int i = 0; i < lines; ++i) line(left, top + CELL_PITCH * i, right, top + CELL_PITCH * i);
+    for (int i = 0; i < lines; ++i)
+        line(left, top + CELL_PITCH * i, right, top + CELL_PITCH * i);
 }
 
 // `lines` vertical lines from the left, pitch apart, from top to bottom.
 void vertical_lines(int lines, int left, int top, int bottom) {
-    for (int i = 0; i < lines; ++i) line(left + CELL_PITCH * i, top, left + CELL_PITCH * i, bottom);
+    for (int i = 0; i < lines; ++i)
+        line(left + CELL_PITCH * i, top, left + CELL_PITCH * i, bottom);
 }
 
 // Index of the work glyph's slot equal to `code`, or -1.
@@ -55,7 +65,8 @@ void store_work_glyph(uint8_t g) {
     for (StrokeCode s : editor.work_glyph.slot) {
         if (s != STROKE_DELETED) target.slot[n++] = s;
     }
-    while (n < GLYPH_SLOTS) target.slot[n++] = STROKE_END;
+    while (n < GLYPH_SLOTS)
+        target.slot[n++] = STROKE_END;
 }
 
 }  // namespace

@@ -264,6 +264,20 @@ TEST_F(EditingScreen, selecting_a_glyph_shows_it_and_clears_the_anchor) {
         << "reselecting removes and redraws the same picture";
 }
 
+TEST_F(EditingScreen, matches_the_golden_picture) {
+    // An 'A' in glyph 65, drawn by dragging as a user would, shown in the grid
+    // and in the table; the glyph table's other cells stay empty.
+    on_press(static_cast<int16_t>(341 + 17 * 1 + 8), static_cast<int16_t>(61 + 17 * 8 + 8));
+    drag_stroke(1, 7, 3, 0);
+    drag_stroke(3, 0, 5, 7);
+    drag_stroke(2, 4, 4, 4);
+    const pc::Frame frame = pc_.frame();
+    constexpr uint64_t GOLDEN = 0xc27b154f1725d3b9;
+    const uint64_t hash = headless::frame_hash(frame);
+    EXPECT_EQ(hash, GOLDEN) << std::hex << "0x" << hash << ", picture in "
+                            << headless::save_test_picture(frame, "editor_screen");
+}
+
 TEST(editor_session, new_font_edited_and_saved_then_loaded_edited_and_saved_again) {
     TempDir dir;
     const std::string first = dir.file("first.fnt");

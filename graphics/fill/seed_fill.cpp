@@ -146,6 +146,67 @@ uint64_t sort_key(const BoundaryPoint& p) {
            (static_cast<uint64_t>(static_cast<uint16_t>(p.x)) << 8) | p.kind;
 }
 
+// The key without y: x as an unsigned word, then kind.
+uint32_t row_key(const BoundaryPoint& p) {
+    return (static_cast<uint32_t>(static_cast<uint16_t>(p.x)) << 8) | p.kind;
+}
+
+// Sorts points[from, to) by sort_key. The trace notes a few points per line,
+// so the points are first distributed by line (a counting sort over the
+// lines they span) and then ordered within each line; a list spread over
+// more lines than that suits goes through a comparison sort. Either way the
+// result is the one order of the keys.
+void sort_points(uint16_t from, uint16_t to) {
+    const uint32_t n = to - from;
+    if (n < 2) return;
+    BoundaryPoint* const list = points + from;
+    int32_t y_min = list[0].y, y_max = list[0].y;
+    for (uint32_t i = 1; i < n; ++i) {
+        y_min = std::min<int32_t>(y_min, list[i].y);
+        y_max = std::max<int32_t>(y_max, list[i].y);
+    }
+    constexpr uint32_t MAX_LINES = 4 * MAX_BOUNDARY_POINTS;
+    const auto lines = static_cast<uint32_t>(y_max - y_min + 1);
+    if (lines > MAX_LINES) {
+        std::sort(list, list + n, [](const BoundaryPoint& a, const BoundaryPoint& b) {
+            return sort_key(a) < sort_key(b);
+        });
+        return;
+    }
+    static uint16_t line_start[MAX_LINES + 1];
+    static BoundaryPoint sorted[MAX_BOUNDARY_POINTS];
+    std::fill(line_start, line_start + lines + 1, uint16_t{0});
+    for (uint32_t i = 0; i < n; ++i)
+        ++line_start[list[i].y - y_min + 1];
+    for (uint32_t l = 1; l <= lines; ++l)
+        line_start[l] = static_cast<uint16_t>(line_start[l] + line_start[l - 1]);
+    // line_start[l] is now the first slot of line l; filling moves it to the
+    // first slot of line l + 1.
+    for (uint32_t i = 0; i < n; ++i)
+        sorted[line_start[list[i].y - y_min]++] = list[i];
+    uint32_t begin = 0;
+    for (uint32_t l = 0; l < lines; ++l) {
+        const uint32_t end = line_start[l];
+        if (end - begin > 16) {
+            std::sort(sorted + begin, sorted + end,
+                      [](const BoundaryPoint& a, const BoundaryPoint& b) {
+                          return row_key(a) < row_key(b);
+                      });
+        } else {
+            for (uint32_t i = begin + 1; i < end; ++i) {
+                const BoundaryPoint p = sorted[i];
+                const uint32_t key = row_key(p);
+                uint32_t j = i;
+                for (; j > begin && row_key(sorted[j - 1]) > key; --j)
+                    sorted[j] = sorted[j - 1];
+                sorted[j] = p;
+            }
+        }
+        begin = end;
+    }
+    std::copy(sorted, sorted + n, list);
+}
+
 // The pairing rule shared by the island search and the filling: from index
 // i, the next pair (i, i + 1) that has pixels between its points, or
 // point_count when there is none. A RUN_POINT and a point without a partner
@@ -231,10 +292,7 @@ void seed_fill(int16_t x, int16_t y, uint16_t border_colour) {
     do {
         trace_contour(start_x, start_y);
         if (abandoned) return;
-        std::sort(points + resume_index, points + point_count,
-                  [](const BoundaryPoint& a, const BoundaryPoint& b) {
-                      return sort_key(a) < sort_key(b);
-                  });
+        sort_points(resume_index, point_count);
     } while (find_island(start_x, start_y));
     fill_boundary_spans();
 }

@@ -82,7 +82,7 @@ uint8_t steep_line(VideoPtr p, uint8_t mask, int major, int minor, uint8_t style
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
 // 7 - (i mod 8) is 1.
 uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
-    const PixelAddress a = GraphState.driver.pixel_address(x, top);
+    const PixelAddress a = pixel_address(x, top);
     VideoPtr p = video_ptr(a);
     const uint16_t step = GraphState.bytes_per_line;
     set_bit_mask(a.mask);
@@ -110,7 +110,7 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     } else if (dy == 0) {
         span_write(span_setup(x1, y1, x2), style);
     } else {
-        const PixelAddress a = GraphState.driver.pixel_address(x1, y1);
+        const PixelAddress a = pixel_address(x1, y1);
         const VideoPtr p = video_ptr(a);
         if (ady <= dx) {
             if (dy > 0) {

@@ -41,7 +41,7 @@ void end_draw() {
 
 void put_pixel(int16_t x, int16_t y) {
     if (clip_point(x, y)) return;
-    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    const PixelAddress a = pixel_address(x, y);
     gc_write(GC_BIT_MASK, a.mask);
     gc_write(GC_SET_RESET, GraphState.colour);
     latch_write(video_ptr(a));
@@ -50,7 +50,7 @@ void put_pixel(int16_t x, int16_t y) {
 // Planes 3 down to 0 give the colour's bits from the top; read map select is
 // left at plane 0.
 uint8_t get_pixel(int16_t x, int16_t y) {
-    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    const PixelAddress a = pixel_address(x, y);
     uint8_t colour = 0;
     for (int plane = 3; plane >= 0; --plane) {
         gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));

@@ -124,7 +124,7 @@ int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
     // end, or in a row that is not in video memory, it finds nothing.
     const int16_t from = x < 0 ? 0 : x;
     if (from < row_end && y >= 0 && y <= GraphState.virtual_max_y) {
-        const PixelAddress a = GraphState.driver.pixel_address(from, y);
+        const PixelAddress a = pixel_address(from, y);
         gc_write(GC_COLOUR_COMPARE, static_cast<uint8_t>(border_colour));
         gc_write(GC_MODE, MODE_READ_1);
         gc_write(GC_DONT_CARE, ALL_PLANES);

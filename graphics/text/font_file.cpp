@@ -26,6 +26,11 @@ FILE* open_font_file(const char* name) {
     const std::string beside = program_folder();
     if (!beside.empty()) {
         if (FILE* f = std::fopen((beside + "/" + name).c_str(), "rb")) return f;
+#ifdef STROKEFONT_DATADIR_RELATIVE
+        // An installed tree moved as a whole: bin/ beside share/strokefont/.
+        const std::string moved = beside + "/../" + STROKEFONT_DATADIR_RELATIVE + "/" + name;
+        if (FILE* f = std::fopen(moved.c_str(), "rb")) return f;
+#endif
     }
 #ifdef STROKEFONT_DATADIR
     if (FILE* f = std::fopen((std::string(STROKEFONT_DATADIR) + "/" + name).c_str(), "rb")) {
