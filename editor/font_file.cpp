@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -32,17 +33,38 @@ bool write_item(StrokeCode word, FILE* f) {
     return std::fwrite(bytes, 2, 1, f) == 1;
 }
 
-// A file written beside its target and renamed over it only once complete,
-// so a failed save never damages the file that stood there.
+// The font file being saved. It is written beside its target and renamed
+// over it only once complete, so a failed save never damages the file that
+// stood there. Saving through a symbolic link updates the file it names. An
+// existing file must be one "wb" could open: a regular file we may write.
+// Where no file can be made beside it (a folder we may not write to), the
+// target is written in place, as "wb" would.
 class SafeFile {
   public:
-    explicit SafeFile(const std::string& target) : target_(target) {
+    explicit SafeFile(const std::string& name) {
         struct stat st;
-        const bool exists = stat(target.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) return;  // a folder or device is no font file
-        std::string pattern = target + ".XXXXXX";
+        const bool is_link = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        char real[PATH_MAX];
+        if (realpath(name.c_str(), real) != nullptr) {
+            target_ = real;
+        } else if (is_link) {
+            return;  // a link to nothing
+        } else {
+            target_ = name;
+        }
+        const bool exists = stat(target_.c_str(), &st) == 0;
+        if (exists) {
+            if (!S_ISREG(st.st_mode)) return;  // a folder or device is no font file
+            FILE* probe = std::fopen(target_.c_str(), "r+b");
+            if (probe == nullptr) return;  // write-protected
+            std::fclose(probe);
+        }
+        std::string pattern = target_ + ".XXXXXX";
         const int fd = mkstemp(pattern.data());
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (exists) file_ = std::fopen(target_.c_str(), "wb");
+            return;
+        }
         // mkstemp makes the file private; give it the mode "wb" would have.
         mode_t mode;
         if (exists) {
@@ -66,10 +88,12 @@ class SafeFile {
         if (!temp_.empty()) unlink(temp_.c_str());
     }
     FILE* get() const { return file_; }
-    // Closes the file and puts it in place; false leaves the target untouched.
+    // Closes the file and puts it in place; false leaves the target untouched
+    // (unless it is being written in place).
     bool commit() {
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (temp_.empty()) return closed;
         if (!closed || std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
         temp_.clear();
         return true;

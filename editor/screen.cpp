@@ -150,12 +150,19 @@ int hit_test(int16_t x, int16_t y, const HitArea& area, int16_t& centre_y, int16
     return 0;
 }
 
+// The glyph's strokes end at its first STROKE_END. A loaded file may hold
+// words after it; they are not part of the glyph (nothing draws them), so
+// they are not copied: otherwise the next edit would bring them back unseen
+// and the grid would keep lines that were never drawn.
 void load_work_glyph() {
     EditorState& st = editor.state;
     st.stroke_count = 0;
-    editor.work_glyph = editor.font.glyph[st.selected_glyph & 0x7F];
-    for (StrokeCode s : editor.work_glyph.slot) {
-        if (s != STROKE_END) ++st.stroke_count;
+    const Glyph& g = editor.font.glyph[st.selected_glyph & 0x7F];
+    bool ended = false;
+    for (int i = 0; i < GLYPH_SLOTS; ++i) {
+        ended = ended || g.slot[i] == STROKE_END;
+        editor.work_glyph.slot[i] = ended ? STROKE_END : g.slot[i];
+        if (!ended) ++st.stroke_count;
     }
 }
 

@@ -71,11 +71,7 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
 }
 // xchg with memory: reads the byte (loading the VGA latches), then writes v.
 [[gnu::always_inline]] inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
-    pc::Machine& m = machine();
-    const uint32_t a = linear(seg, off);
-    const uint8_t old = m.read8(a);
-    m.write8(a, v);
-    return old;
+    return machine().exchange8(linear(seg, off), v);
 }
 
 // --- String instructions (rep stosb, rep movsb, repe/repne scasb) ---

@@ -50,6 +50,7 @@ class Machine {
     void out16(uint16_t port, uint16_t value);  // low byte to port, high to port + 1
     uint8_t read8(uint32_t linear);
     void write8(uint32_t linear, uint8_t value);
+    uint8_t exchange8(uint32_t linear, uint8_t value);  // read8 then write8 (xchg)
     uint16_t read16(uint32_t linear);
     void write16(uint32_t linear, uint16_t value);
     // String instructions on linear addresses (the caller splits at segment
@@ -241,6 +242,14 @@ class Machine {
         return;
     }
     ram_data_[linear] = value;
+}
+
+[[gnu::always_inline]] inline uint8_t Machine::exchange8(uint32_t linear, uint8_t value) {
+    const uint32_t window = linear - Vga::WINDOW_BASE;
+    if (window < Vga::WINDOW_SIZE) return vga_.mem_exchange(window, value);
+    const uint8_t old = read8(linear);
+    write8(linear, value);
+    return old;
 }
 
 // String instructions wholly inside the VGA window go straight to the

@@ -28,30 +28,37 @@ struct MapWindow {
 constexpr MapWindow MEMORY_MAPS[4] = {
     {0x00000, 0x20000}, {0x00000, 0x10000}, {0x10000, 0x08000}, {0x18000, 0x08000}};
 
+}  // namespace
+
 // std::fill of plane words at the speed of memset: the word loop is not
-// widened at -O2, so runs go out as 16-byte stores of four words.
-void fill_words(uint32_t* words, uint32_t count, uint32_t value) {
+// widened at -O2, so runs go out as 16-byte stores of four words, 64 bytes a
+// turn, the last store ending at the run's end (overlapping the one before:
+// every word gets the same value), so runs of any length take no tail loop.
+void Vga::fill_words(uint32_t* words, uint32_t count, uint32_t value) {
     constexpr uint32_t LARGE = 256;  // words; from here on memset's set-up pays off
     if (count >= LARGE && value == replicate(static_cast<uint8_t>(value))) {
         std::memset(words, static_cast<uint8_t>(value), size_t{count} * sizeof(uint32_t));
         return;
     }
     using Quad = uint32_t __attribute__((vector_size(16)));
+    constexpr uint32_t QUAD = 4, BLOCK = 16;  // words
+    if (count < QUAD) {
+        for (uint32_t i = 0; i < count; ++i)
+            words[i] = value;
+        return;
+    }
     const Quad quad = {value, value, value, value};
     uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (; i + BLOCK <= count; i += BLOCK) {
         std::memcpy(words + i, &quad, sizeof quad);
         std::memcpy(words + i + 4, &quad, sizeof quad);
         std::memcpy(words + i + 8, &quad, sizeof quad);
         std::memcpy(words + i + 12, &quad, sizeof quad);
     }
-    for (; i + 4 <= count; i += 4)
+    for (; i + QUAD < count; i += QUAD)
         std::memcpy(words + i, &quad, sizeof quad);
-    for (; i < count; ++i)
-        words[i] = value;
+    std::memcpy(words + count - QUAD, &quad, sizeof quad);
 }
-
-}  // namespace
 
 Vga::Vga() : mem_(PLANE_SIZE, 0) {
     for (int i = 0; i < 16; ++i)
@@ -135,7 +142,7 @@ void Vga::write_seq_slow(uint8_t index, uint8_t value) {
             break;
         case vga_seq::MAP_MASK:
             map_mask_ = value & 0x0F;
-            write_.map_mask32 = expand_nibble(map_mask_);
+            vga_pipeline::set_map_mask(write_, map_mask_);
             break;
         case vga_seq::MEMORY_MODE:
             chain4_ = (value & vga_seq::CHAIN4) != 0;
@@ -389,7 +396,7 @@ void Vga::set_display(const DisplayFormat& display) {
     for (int i = 0; i <= vga_gc::BIT_MASK; ++i)
         decode_gc(static_cast<uint8_t>(i));
     map_mask_ = seq_[vga_seq::MAP_MASK] & 0x0F;
-    write_.map_mask32 = expand_nibble(map_mask_);
+    vga_pipeline::set_map_mask(write_, map_mask_);
     chain4_ = (seq_[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
     seq_index_ = gc_index_ = crtc_index_ = 0;
     dirty_ = true;
@@ -431,6 +438,16 @@ bool Vga::contiguous(uint32_t offset, uint32_t count, bool backward, uint32_t& a
 void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
     // A store never reads, so the latches, and with them the four plane bytes
     // the pipeline produces, are the same for every byte of the run.
+    const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
+    const uint32_t in_map = offset - map_base_;
+    if (chain4_ && count != 0 && in_map < map_size_ && count <= map_size_ - in_map &&
+        in_map + bank_base_ <= CHAIN4_SIZE - count && map_mask_ == 0x0F &&
+        result == replicate(static_cast<uint8_t>(result))) {
+        // The packed driver's spans: one byte value over linear bytes.
+        dirty_ = true;
+        std::memset(linear() + in_map + bank_base_, static_cast<uint8_t>(result), count);
+        return;
+    }
     if (uint64_t{offset} + count > 0x100000000ull) {
         // Offsets wrap like the 32-bit counter of the byte loop.
         const uint32_t first = 0u - offset;
@@ -438,7 +455,6 @@ void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
         mem_fill(0, value, count - first);
         return;
     }
-    const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
     // Only the part of the run inside the memory map is decoded.
     const uint64_t begin = std::max<uint64_t>(offset, map_base_);
     const uint64_t end =
@@ -491,11 +507,10 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
     uint32_t* const words = mem_.data() + low;
     const uint32_t final_latch = mem_[last];
     if (write_.cpu_free) {
-        // word = word ^ ((free_k ^ (word & free_nb)) & mask32 & map_mask32)
+        // word = word ^ ((free_k ^ (word & free_nb)) & store_mask32)
         //      = constant ^ (word & keep_mask)
-        const uint32_t planes = write_.mask32 & write_.map_mask32;
-        const uint32_t constant = write_.free_k & planes;
-        const uint32_t keep_mask = ~(write_.free_nb & planes);
+        const uint32_t constant = write_.free_k & write_.store_mask32;
+        const uint32_t keep_mask = ~(write_.free_nb & write_.store_mask32);
         if (keep_mask == 0) {
             // Set/reset replacing every bit of every enabled plane: a fill.
             fill_words(words, count, constant);
@@ -509,19 +524,23 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
                 words[i] = constant ^ (words[i] & keep_mask);
         }
     } else {
-        const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
-        const bool mode1 = read_mode1_;
-        const uint32_t compare = compare32_, dont_care = dont_care32_;
-        const unsigned shift = read_shift_;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t latch = words[i];
-            const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
-                                    : static_cast<uint8_t>(latch >> shift);
-            words[i] = vga_pipeline::merge_planes(latch, vga_pipeline::write_result(w, v, latch),
-                                                  w.map_mask32);
-        }
+        self_move_general(words, count);
     }
     latch_ = final_latch;
+}
+
+// The processor byte matters: each word through the whole pipeline.
+void Vga::self_move_general(uint32_t* words, uint32_t count) const {
+    const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
+    const bool mode1 = read_mode1_;
+    const uint32_t compare = compare32_, dont_care = dont_care32_;
+    const unsigned shift = read_shift_;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t latch = words[i];
+        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
+                                : static_cast<uint8_t>(latch >> shift);
+        words[i] = vga_pipeline::write_back(w, v, latch);
+    }
 }
 
 void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
@@ -625,19 +644,28 @@ uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool unti
         latch_ = mem_[(a + std::min(i, count - 1)) >> 2];
         return i;
     }
-    for (uint32_t i = 0; i < count; ++i, ++a) {
-        uint8_t v;
-        if (chain4_) {
-            latch_ = mem_[a >> 2];
-            v = vga_pipeline::colour_compare(latch_, compare32_, dont_care32_);
-        } else {
-            latch_ = mem_[a];
-            v = read_mode1_ ? vga_pipeline::colour_compare(latch_, compare32_, dont_care32_)
-                            : static_cast<uint8_t>(latch_ >> read_shift_);
+    // Locals the loop cannot alias; the latches end as the last read left them.
+    const uint32_t* words = mem_.data();
+    const uint32_t compare = compare32_, dont_care = dont_care32_;
+    uint32_t i = 0;
+    if (chain4_) {
+        for (; i < count; ++i) {
+            const uint8_t v = vga_pipeline::colour_compare(words[(a + i) >> 2], compare, dont_care);
+            if ((v == value) == until_equal) break;
         }
-        if ((v == value) == until_equal) return i;
+        latch_ = words[(a + std::min(i, count - 1)) >> 2];
+        return i;
     }
-    return count;
+    const bool mode1 = read_mode1_;
+    const unsigned shift = read_shift_;
+    for (; i < count; ++i) {
+        const uint32_t latch = words[a + i];
+        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
+                                : static_cast<uint8_t>(latch >> shift);
+        if ((v == value) == until_equal) break;
+    }
+    latch_ = words[a + std::min(i, count - 1)];
+    return i;
 }
 
 }  // namespace pc

@@ -85,6 +85,9 @@ class Vga {
     // --- Processor side. `offset` is linear address - A0000h, 0..1FFFFh. ---
     uint8_t mem_read(uint32_t offset);
     void mem_write(uint32_t offset, uint8_t value);
+    // mem_read then mem_write of the same offset (xchg with memory): the
+    // drawing idiom of the planar driver, decoded once.
+    uint8_t mem_exchange(uint32_t offset, uint8_t value);
     // String instructions over the window (rep stosb, rep movsb forward or
     // backward, repe/repne scasb). Each byte behaves exactly as mem_read /
     // mem_write would, in order; fast paths must give the same memory, latches
@@ -168,6 +171,9 @@ class Vga {
     // rep movsb of planar memory onto itself: words [low, low + count), the
     // byte at `last` read last.
     void self_move_planar(uint32_t low, uint32_t count, uint32_t last);
+    void self_move_general(uint32_t* words, uint32_t count) const;
+    // std::fill of plane words, at memset speed.
+    static void fill_words(uint32_t* words, uint32_t count, uint32_t value);
     uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
     // Memory address of a window offset when a run of `count` bytes from it
     // (upwards, or downwards when `backward`) is wholly decoded and does not
@@ -228,6 +234,34 @@ class Vga {
     return vga_pipeline::colour_compare(latch_, compare32_, dont_care32_);
 }
 
+[[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
+    uint32_t a = offset - map_base_;
+    if (a >= map_size_) return 0xFF;
+    a += bank_base_;
+    dirty_ = true;
+    if (chain4_) {
+        a &= CHAIN4_SIZE - 1;
+        const uint32_t latch = mem_[a >> 2];
+        latch_ = latch;
+        const unsigned plane = a & 3;
+        const uint8_t old = read_mode1_
+                                ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
+                                : static_cast<uint8_t>(latch >> (8 * plane));
+        if ((map_mask_ >> plane) & 1) {
+            linear()[a] = static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >>
+                                               (8 * plane));
+        }
+        return old;
+    }
+    uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
+    const uint32_t latch = word;
+    latch_ = latch;
+    const uint8_t old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
+                                    : static_cast<uint8_t>(latch >> read_shift_);
+    word = vga_pipeline::write_back(write_, value, latch);
+    return old;
+}
+
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
     if (a >= map_size_) return;
@@ -256,7 +290,15 @@ class Vga {
             a + bank_base_ <= PLANE_SIZE - count) {
             dirty_ = true;
             const uint32_t first = a + bank_base_;
-            self_move_planar(first, count, first + count - 1);
+            const uint32_t last = first + count - 1;
+            if (write_.cpu_free && (write_.free_nb & write_.store_mask32) == ~0u) {
+                // Set/reset replacing every bit of every plane (self_move_planar's
+                // fill case, here in line for short spans).
+                latch_ = mem_[last];
+                fill_words(mem_.data() + first, count, write_.free_k);
+                return;
+            }
+            self_move_planar(first, count, last);
             return;
         }
     }
@@ -310,7 +352,7 @@ class Vga {
     if (index == vga_seq::MAP_MASK) {
         seq_[index] = value;
         map_mask_ = value & 0x0F;
-        write_.map_mask32 = vga_pipeline::expand_nibble(map_mask_);
+        vga_pipeline::set_map_mask(write_, map_mask_);
         return;
     }
     write_seq_slow(index, value);

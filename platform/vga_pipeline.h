@@ -95,17 +95,18 @@ constexpr uint32_t reference_write(const WriteRegisters& r, uint8_t cpu, uint32_
 //   rotated = the processor byte rotated, in every plane
 //   value   = ((rotated & from_rotated) | (nibble & from_nibble)) & keep | fixed
 //   result  = (value & A) ^ (latch & (B ^ (value & C)))   (the ALU)
-//   mask    = mask32 & (rotated | mask_or),  mask32 = bit_mask32 & mode_mask
+//   mask    = bit_mask32 & mode_mask & (rotated | mask_or)
 //   planes  = latch ^ ((result ^ latch) & mask)
 // Mode 1 is mode 0 with an empty mask: every bit comes from the latch.
 //
 // When the processor byte does not matter (cpu_free), value is `fixed` and
-// the planes reduce to latch ^ ((free_k ^ (latch & free_nb)) & mask32), with
-//   free_k = fixed & A,  free_nb = ~(B ^ (fixed & C)).
+// the planes reduce to latch ^ ((free_k ^ (latch & free_nb)) & bit_mask32 &
+// mode_mask), with free_k = fixed & A,  free_nb = ~(B ^ (fixed & C)).
 // Invariant: fixed, free_k and free_nb always follow set/reset, enable
-// set/reset, the mode and the function; mask32 follows the bit mask and the
-// mode. The setters below keep them so for the registers that change per
-// primitive (bit mask, set/reset) without a full decode.
+// set/reset, the mode and the function; store_mask32 follows the bit mask,
+// the mode and the map mask. The setters below keep them so for the
+// registers that change per primitive (bit mask, set/reset) without a full
+// decode.
 struct WriteState {
     uint8_t rotate = 0;
     uint32_t from_rotated = ~0u, from_nibble = 0;
@@ -114,10 +115,11 @@ struct WriteState {
     uint32_t alu_a = ~0u, alu_b = 0, alu_c = 0;
     uint32_t mode_mask = ~0u, mask_or = ~0u;
     uint32_t free_k = 0, free_nb = ~0u;
-    bool cpu_free = false;      // value and mask do not depend on the processor byte
-    uint32_t bit_mask32 = ~0u;  // 08h in every plane; changes per pixel, set on its own
-    uint32_t mask32 = ~0u;      // bit_mask32 & mode_mask
-    uint32_t map_mask32 = ~0u;  // sequencer 02h expanded; applied by the caller
+    bool cpu_free = false;           // value and mask do not depend on the processor byte
+    uint32_t bit_mask32 = ~0u;       // 08h in every plane; changes per pixel, set on its own
+    uint32_t map_mask32 = ~0u;       // sequencer 02h expanded; applied by the caller
+    uint32_t mode_map_mask32 = ~0u;  // mode_mask & map_mask32
+    uint32_t store_mask32 = ~0u;     // bit_mask32 & mode_map_mask32: the bits a write can change
 };
 
 // Byte p is FFh where bit p of the index is set: write mode 2's colour.
@@ -138,7 +140,14 @@ inline constexpr std::array<uint32_t, 16> NIBBLE_PLANES = make_nibble_table();
 // Graphics controller 08h: the only write register that changes per pixel.
 [[gnu::always_inline]] constexpr void set_bit_mask(WriteState& w, uint8_t bit_mask) {
     w.bit_mask32 = replicate(bit_mask);
-    w.mask32 = w.bit_mask32 & w.mode_mask;
+    w.store_mask32 = w.bit_mask32 & w.mode_map_mask32;
+}
+
+// Sequencer 02h bits 0-3.
+[[gnu::always_inline]] constexpr void set_map_mask(WriteState& w, uint8_t map_mask) {
+    w.map_mask32 = expand_nibble(map_mask & 0x0F);
+    w.mode_map_mask32 = w.mode_mask & w.map_mask32;
+    w.store_mask32 = w.bit_mask32 & w.mode_map_mask32;
 }
 
 // Graphics controller 00h: changes per primitive (the drawing colour).
@@ -166,6 +175,7 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
     w.alu_c = c ? ~0u : 0;
     w.mode_mask = mode == 1 ? 0 : ~0u;
     w.mask_or = mode == 3 ? 0 : ~0u;
+    w.mode_map_mask32 = w.mode_mask & w.map_mask32;
     w.cpu_free = mode == 1 || (mode == 0 && (r.enable_sr & 0x0F) == 0x0F);
     refresh_free(w);
     set_bit_mask(w, r.bit_mask);
@@ -178,15 +188,24 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
     if (w.cpu_free) {
         // Mode 0 with set/reset for every plane, or mode 1: the processor
         // byte does not matter, the common case of a pixel write.
-        return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.mask32);
+        return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.bit_mask32 & w.mode_mask);
     }
     const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
     const uint32_t spread =
         (rotated & w.from_rotated) | (NIBBLE_PLANES[cpu & 0x0F] & w.from_nibble);
     const uint32_t value = (spread & w.keep) | w.fixed;
-    const uint32_t mask = w.mask32 & (rotated | w.mask_or);
+    const uint32_t mask = w.bit_mask32 & w.mode_mask & (rotated | w.mask_or);
     const uint32_t result = (value & w.alu_a) ^ (latch & (w.alu_b ^ (value & w.alu_c)));
     return latch ^ ((result ^ latch) & mask);
+}
+
+// A write back to the word the latches were just loaded from (a read and a
+// write of one address, as xchg and a self-move do): the new memory word,
+// map mask applied. Equals merge_planes(latch, write_result(...), map_mask32).
+[[gnu::always_inline]] constexpr uint32_t write_back(const WriteState& w, uint8_t cpu,
+                                                     uint32_t latch) {
+    if (w.cpu_free) return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.store_mask32);
+    return latch ^ ((write_result(w, cpu, latch) ^ latch) & w.map_mask32);
 }
 
 // Memory word after the write: only the planes of `plane_mask32` change.

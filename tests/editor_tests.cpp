@@ -264,6 +264,21 @@ TEST_F(EditingScreen, selecting_a_glyph_shows_it_and_clears_the_anchor) {
         << "reselecting removes and redraws the same picture";
 }
 
+TEST_F(EditingScreen, words_after_a_glyphs_first_end_are_no_strokes) {
+    // A loaded file can hold words after a glyph's first STROKE_END (a stored
+    // 8F8Fh reads as one); nothing draws them, so editing must not revive them.
+    editor.font.glyph[1].slot[0] = STROKE_END;
+    editor.font.glyph[1].slot[1] = make_stroke(0, 0, 7, 0);
+    on_press(static_cast<int16_t>(341 + 17 + 8), static_cast<int16_t>(61 + 8));
+    EXPECT_EQ(editor.state.stroke_count, 0);
+    drag_stroke(0, 7, 7, 7);
+    EXPECT_EQ(editor.font.glyph[1].slot[0], make_stroke(7, 7, 0, 7));
+    EXPECT_EQ(editor.font.glyph[1].slot[1], STROKE_END);
+    on_press(static_cast<int16_t>(341 + 8), static_cast<int16_t>(61 + 8));  // glyph 0
+    EXPECT_EQ(pixel(gx(2), gy(0)), 8) << "no line left in the grid";
+    EXPECT_EQ(pixel(gx(2), gy(7)), 8);
+}
+
 TEST_F(EditingScreen, matches_the_golden_picture) {
     // An 'A' in glyph 65, drawn by dragging as a user would, shown in the grid
     // and in the table; the glyph table's other cells stay empty.
@@ -394,6 +409,17 @@ TEST(editor_session, a_name_that_cannot_be_opened_is_reported_and_nothing_is_wri
         run_session("key 110\nkey 27\nkey 121\n" + type_line(dir.file("no/such.fnt")) + "key 32\n");
     EXPECT_EQ(s.status, 0) << "the key after the message ends the run normally";
     EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST(editor_session, saving_through_a_link_updates_the_file_it_names) {
+    TempDir dir;
+    const std::string real = dir.file("real.fnt"), link = dir.file("link.fnt");
+    write_bytes(real, std::vector<unsigned char>(6144, 0x11));
+    fs::create_symlink(real, link);
+    const Session s = run_session("key 110\nkey 27\nkey 121\n" + type_line(link));
+    ASSERT_EQ(s.status, 0) << s.output;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(real), std::vector<unsigned char>(6144, 0xFF));
 }
 
 TEST(editor_session, a_failed_write_keeps_the_old_file) {

@@ -285,6 +285,9 @@ class PackedWalk : public ::testing::TestWithParam<int> {
     std::mt19937 rng_{20261222};
 };
 
+// The ModeTypes whose screen spans more than one bank.
+class PackedWalkBanked : public PackedWalk {};
+
 TEST_P(PackedWalk, lines_match_the_plain_walk) {
     for (int i = 0; i < 400; ++i) {
         set_write_op(pick_op());
@@ -321,10 +324,10 @@ TEST_P(PackedWalk, lines_match_the_plain_walk) {
 
 // Lines through the last bytes of a bank in every direction, ending on them
 // and starting on them.
-TEST_P(PackedWalk, lines_at_the_bank_edge_match_the_plain_walk) {
+TEST_P(PackedWalkBanked, lines_at_the_bank_edge_match_the_plain_walk) {
     const int w = GraphState.bytes_per_line;
     const int edge_y = 65536 / w, edge_x = 65536 % w;
-    if (edge_y > GraphState.max_y) GTEST_SKIP() << "one bank";
+    ASSERT_LE(edge_y, GraphState.max_y);
     for (int dy = -3; dy <= 3; ++dy) {
         for (int dx = -3; dx <= 3; ++dx) {
             for (int len : {1, 2, 7}) {
@@ -402,10 +405,10 @@ TEST_P(PackedWalk, fill_rects_match_the_plain_walk) {
 }
 
 // Spans that begin and end on each side of the last byte of a bank.
-TEST_P(PackedWalk, spans_at_the_bank_edge_match_the_plain_walk) {
+TEST_P(PackedWalkBanked, spans_at_the_bank_edge_match_the_plain_walk) {
     const int w = GraphState.bytes_per_line;
     const int edge_y = 65536 / w, edge_x = 65536 % w;
-    if (edge_y > GraphState.max_y) GTEST_SKIP() << "one bank";
+    ASSERT_LE(edge_y, GraphState.max_y);
     for (int from = edge_x - 3; from <= edge_x + 1; ++from) {
         for (int to = edge_x - 2; to <= edge_x + 2; ++to) {
             if (to < from) continue;
@@ -496,5 +499,6 @@ TEST_P(PackedWalk, characters_match_the_plain_walk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(mode_types, PackedWalk, ::testing::Values(2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(mode_types, PackedWalkBanked, ::testing::Values(3, 4));
 
 }  // namespace

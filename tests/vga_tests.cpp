@@ -574,6 +574,27 @@ TEST(vga_string_ops, copy_equals_byte_loop_forward_and_backward_with_overlap) {
     }
 }
 
+// xchg with video memory, decoded once, against a read and a write.
+TEST(vga_exchange, equals_read_then_write) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        Vga slow = fast;
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t offset = random_offset(fast, rng);
+            const uint8_t value = static_cast<uint8_t>(rng());
+            const uint8_t got = fast.mem_exchange(offset, value);
+            const uint8_t want = slow.mem_read(offset);
+            slow.mem_write(offset, value);
+            ASSERT_EQ(got, want) << "offset " << offset;
+        }
+        expect_same_state(fast, slow);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
 // rep movsb of a run onto itself, the drawing idiom for spans and fills, in
 // the register states the drivers use and a few they do not: the fast forms
 // (a fill, a word XOR, an AND/OR mix) must match the byte loop, latches too.

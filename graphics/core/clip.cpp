@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "graphics/core/clip.h"
 #include "graphics/core/graphics.h"
 
 bool clip_point(int16_t x, int16_t y) {
-    if (GraphState.clip_enabled == 0) return false;
-    // Unsigned: a negative coordinate lies beyond any non-negative edge.
-    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
-    return u(x) < u(GraphState.clip_x0) || u(x) > u(GraphState.clip_x1) ||
-           u(y) < u(GraphState.clip_y0) || u(y) > u(GraphState.clip_y1);
+    return point_clipped(x, y);
 }
 
 namespace {
@@ -40,18 +37,8 @@ bool intercept(int16_t& a, int16_t edge, int16_t b, int16_t c, int16_t d) {
 
 }  // namespace
 
-namespace {
-// Both ends inside ClipRect (the common case, decided without outcodes).
-bool inside(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const int x0 = GraphState.clip_x0, xe = GraphState.clip_x1;
-    const int y0 = GraphState.clip_y0, ye = GraphState.clip_y1;
-    return x1 >= x0 && x1 <= xe && x2 >= x0 && x2 <= xe && y1 >= y0 && y1 <= ye && y2 >= y0 &&
-           y2 <= ye;
-}
-}  // namespace
-
 bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
-    if (GraphState.clip_enabled != 0 && !inside(x1, y1, x2, y2)) {
+    if (GraphState.clip_enabled != 0) {
         unsigned code2 = outcode(x2, y2);
         unsigned code1 = outcode(x1, y1);
         while ((code1 | code2) != 0) {

@@ -151,11 +151,12 @@ uint32_t row_key(const BoundaryPoint& p) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(p.x)) << 8) | p.kind;
 }
 
-// Sorts points[from, to) by sort_key. The trace notes a few points per line,
-// so the points are first distributed by line (a counting sort over the
-// lines they span) and then ordered within each line; a list spread over
-// more lines than that suits goes through a comparison sort. Either way the
-// result is the one order of the keys.
+// Sorts points[from, to) by sort_key. A trace is connected, so it notes at
+// least one point on every line it spans and only a few on most: the points
+// are distributed by line (a counting sort) and then ordered within each
+// line. A list spread over more lines than the table holds (which a single
+// trace cannot be) goes through a comparison sort. Either way the result is
+// the one order of the keys.
 void sort_points(uint16_t from, uint16_t to) {
     const uint32_t n = to - from;
     if (n < 2) return;

@@ -72,11 +72,13 @@ Cursor cursor_at(int16_t x, int16_t y);
 // Draws n pixels rightwards from `at` in colour where the (rotating) mask has
 // a 1 bit: bit 7 for the first pixel, again bit 7 for the ninth. Leaves `at`
 // one past the last pixel, in the bank that byte lies in. Assumes the
-// graphics controller as begin_draw left it.
+// graphics controller as begin_draw left it. A solid span under replace is
+// stored with store_run, other spans a pixel store per 1 bit.
 void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour);
 
 // n bytes of colour rightwards from `at` by block stores (solid replace
-// only), selecting each bank the run carries into; leaves `at` as draw_span does.
+// only), selecting each bank the run carries into exactly where the walk
+// would; leaves `at` as draw_span does.
 void store_run(Cursor& at, uint32_t n, uint8_t colour);
 
 // The slot routines (the DriverTable packed_driver holds them).

@@ -93,6 +93,10 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
                 for (unsigned left = bits; left != 0;) {
                     const int i = std::countl_zero(static_cast<uint8_t>(left));
                     left &= ~(0x80u >> i);
+                    if (hscale == 1) {
+                        dos::xchgb(seg, static_cast<uint16_t>(at.offset + i), colour);
+                        continue;
+                    }
                     const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
                     for (uint8_t h = 0; h < hscale; ++h)
                         dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);

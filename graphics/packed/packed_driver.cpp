@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "graphics/core/clip.h"
 #include "graphics/packed/packed.h"
 
 namespace packed {
@@ -41,12 +42,19 @@ Cursor cursor_at(int16_t x, int16_t y) {
     return Cursor{p.offset, p.bank};
 }
 
-// Solid replace: block stores, one per bank the run touches. Where the run
-// reaches the last byte of a bank the next bank is selected right after that
-// store, which is where the byte-by-byte walk's carry selects it, so the port
-// writes are the same, and so is memory: under replace a store's result does
-// not depend on the latches, and a store never reads, so no later write sees
-// a difference (every write under another write_op reads its byte first).
+// Solid replace: one block store per bank the run touches, also where the
+// run crosses a bank edge (there the byte-by-byte walk would take a pixel
+// store per byte). Invariant: the result is the walk's in everything the
+// slots can observe.
+//  - Port writes: the next bank is selected right after the store that ends
+//    on the last byte of a bank, before any byte of the next bank is touched,
+//    which is where the walk's carry selects it; a run ending on that byte
+//    leaves the next bank selected, as the walk's step after its last pixel.
+//  - Memory: under replace a stored byte is the colour whatever the latches
+//    hold, so a block store leaves the bytes pixel stores would.
+//  - Latches: they keep what the last read loaded instead of the run's last
+//    byte; no routine depends on that, since every write that combines with
+//    the latches (AND, OR, XOR) is an exchange that reloads them first.
 void store_run(Cursor& at, uint32_t n, uint8_t colour) {
     const uint16_t seg = GraphState.video_seg;
     for (;;) {
@@ -90,21 +98,10 @@ void end_draw() {
     dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
 }
 
-namespace {
-// clip_point's test, inline on the pixel path: true when (x, y) lies outside
-// ClipRect, comparing as unsigned words.
-inline bool outside_clip(int16_t x, int16_t y) {
-    if (GraphState.clip_enabled == 0) return false;
-    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
-    return u(x) < u(GraphState.clip_x0) || u(x) > u(GraphState.clip_x1) ||
-           u(y) < u(GraphState.clip_y0) || u(y) > u(GraphState.clip_y1);
-}
-}  // namespace
-
 // The pixel routines are flattened: the far-memory and port calls they make
 // per pixel are compiled into them rather than called.
 [[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
-    if (outside_clip(x, y)) return;
+    if (point_clipped(x, y)) return;  // clip_point, in line
     store_pixel(cursor_at(x, y), GraphState.colour);
 }
 
@@ -118,7 +115,7 @@ inline bool outside_clip(int16_t x, int16_t y) {
 // order; when both keep the offset inside the bank they are made as one
 // addition, which selects nothing, as the two steps would not.
 [[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (clip_line(x1, y1, x2, y2)) return;
+    if (line_clipped(x1, y1, x2, y2)) return;  // clip_line, its common case in line
     uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
     const uint16_t seg = GraphState.video_seg;

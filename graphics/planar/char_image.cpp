@@ -53,6 +53,16 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     const auto shift = static_cast<unsigned>(std::countl_zero(c.pixel.mask));  // 0..7
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
+    if (hscale == 1 && vscale == 1) {
+        // The common text case, in a loop of its own (fewer live values).
+        for (uint16_t r = 0; r < c.rows; ++r) {
+            const uint8_t glyph =
+                dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
+            if (glyph != 0) char_row_unscaled(bit_mask, row, shift, glyph);
+            step_down(row, step);
+        }
+        return;
+    }
     for (uint16_t r = 0; r < c.rows; ++r) {
         const uint8_t glyph =
             dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));

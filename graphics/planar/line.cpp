@@ -98,7 +98,7 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
 }  // namespace
 
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (clip_line(x1, y1, x2, y2)) return;
+    if (line_clipped(x1, y1, x2, y2)) return;
     gc_write(GC_SET_RESET, GraphState.colour);
     select_bit_mask();
     uint8_t style = GraphState.line_style;

@@ -40,24 +40,37 @@ void end_draw() {
 }
 
 void put_pixel(int16_t x, int16_t y) {
-    if (clip_point(x, y)) return;
+    if (point_clipped(x, y)) return;
     const PixelAddress a = pixel_address(x, y);
     gc_write(GC_BIT_MASK, a.mask);
     gc_write(GC_SET_RESET, GraphState.colour);
     latch_write(video_ptr(a));
 }
 
+namespace {
 // Planes 3 down to 0 give the colour's bits from the top; read map select is
 // left at plane 0.
-uint8_t get_pixel(int16_t x, int16_t y) {
-    const PixelAddress a = pixel_address(x, y);
+[[gnu::always_inline]] inline uint8_t read_colour(VideoPtr p, uint8_t mask) {
     uint8_t colour = 0;
     for (int plane = 3; plane >= 0; --plane) {
         gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));
-        const uint8_t bits = dos::peekb(a.segment, a.offset);
-        colour = static_cast<uint8_t>((colour << 1) | ((bits & a.mask) != 0 ? 1 : 0));
+        const uint8_t bits = dos::peekb(p.segment, p.offset);
+        colour = static_cast<uint8_t>((colour << 1) | ((bits & mask) != 0 ? 1 : 0));
     }
     return colour;
+}
+}  // namespace
+
+uint8_t get_pixel(int16_t x, int16_t y) {
+    if (GraphState.driver.pixel_address == planar_pixel_address) {
+        // The row variant in line, as scalars (no PixelAddress to unpack).
+        const auto ux = static_cast<uint16_t>(x);
+        const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
+        return read_colour({GraphState.video_seg, static_cast<uint16_t>(row + (ux >> 3))},
+                           static_cast<uint8_t>(0x80 >> (ux & 7)));
+    }
+    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    return read_colour(video_ptr(a), a.mask);
 }
 
 }  // namespace planar

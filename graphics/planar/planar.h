@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/core/clip.h"
 #include "graphics/core/graphics.h"
 
 namespace planar {
@@ -117,7 +118,13 @@ struct Span {
 };
 
 // The span from (x0, y) to (x1, y), x0 <= x1, both in pixels.
-Span span_setup(int16_t x0, int16_t y, int16_t x1);
+[[gnu::always_inline]] inline Span span_setup(int16_t x0, int16_t y, int16_t x1) {
+    const PixelAddress a = pixel_address(x0, y);
+    const uint16_t first = static_cast<uint16_t>(x0) >> 3;
+    const uint16_t last = static_cast<uint16_t>(x1) >> 3;
+    return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
+            static_cast<uint8_t>(0xFF << (7 - (x1 & 7))), static_cast<uint16_t>(last - first)};
+}
 // Writes one row, each edge mask ANDed with the pattern byte. Expects the
 // bit mask index (08h) selected and set/reset holding the colour; leaves the
 // bit mask with an undefined value.

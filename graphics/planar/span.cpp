@@ -5,14 +5,6 @@
 
 namespace planar {
 
-Span span_setup(int16_t x0, int16_t y, int16_t x1) {
-    const PixelAddress a = pixel_address(x0, y);
-    const uint16_t first = static_cast<uint16_t>(x0) >> 3;
-    const uint16_t last = static_cast<uint16_t>(x1) >> 3;
-    return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
-            static_cast<uint8_t>(0xFF << (7 - (x1 & 7))), static_cast<uint16_t>(last - first)};
-}
-
 // The middle bytes share one mask, so they are set once and moved onto
 // themselves with one string move: each byte is read (loading the latches)
 // and written back through the bit mask.
@@ -52,19 +44,40 @@ bool uniform_pattern(const uint8_t* pattern) {
     return true;
 }
 
+// The rows of a column under one mask, which is already set.
+void uniform_column(VideoPtr row, int32_t rows, uint16_t step, const Column& c) {
+    if (c.count == 1) {
+        for (; rows > 0; --rows) {
+            latch_write({row.segment, static_cast<uint16_t>(row.offset + c.skip)});
+            step_down(row, step);
+        }
+        return;
+    }
+    for (; rows > 0; --rows) {
+        const uint16_t at = static_cast<uint16_t>(row.offset + c.skip);
+        dos::rep_movsb(row.segment, at, row.segment, at, c.count);
+        step_down(row, step);
+    }
+}
+
 void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column& c) {
     const uint16_t step = GraphState.bytes_per_line;
     const uint8_t* pattern = GraphState.fill_pattern;
-    // Whole rows under one mask, inside one window: the rows follow each other
-    // in memory, so one string move covers them all, byte for byte the same
-    // reads and writes in the same order as row by row.
-    if (c.skip == 0 && c.count == step && uniform_pattern(pattern) &&
-        uint32_t{row.offset} + uint32_t(rows) * step <= 0x10000u) {
+    if (uniform_pattern(pattern)) {
+        // One mask for every row: set once (as the row walk below sets it
+        // on the first row and never again), or nothing to draw at all.
         const uint8_t mask = c.edge_mask & pattern[0];
-        if (mask != 0) {
-            set_bit_mask(mask);
+        if (mask == 0) return;
+        set_bit_mask(mask);
+        // Whole rows inside one window follow each other in memory, so one
+        // string move covers them all, byte for byte the same reads and
+        // writes in the same order as row by row.
+        if (c.skip == 0 && c.count == step &&
+            uint32_t{row.offset} + uint32_t(rows) * step <= 0x10000u) {
             dos::rep_movsb(row.segment, row.offset, row.segment, row.offset, uint32_t(rows) * step);
+            return;
         }
+        uniform_column(row, rows, step, c);
         return;
     }
     int current = -1;  // the bit mask last written

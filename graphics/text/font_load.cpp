@@ -43,6 +43,10 @@ int load_bitmap_font(const char* name, uint16_t height) {
     // The bytes read stand at the start of the area; the rest keeps its
     // former content, also when the file is short.
     const dos::FarPtr area = bitmap_area();
+    if (area.segment == 0) {  // no conventional memory for the font area
+        std::fclose(file);
+        return 2;
+    }
     dos::copy_to_far(area.segment, area.offset, bytes, got);
     const bool failed = got < wanted && !std::feof(file);
     std::fclose(file);
@@ -96,6 +100,10 @@ int read_stroke_font(const char* name) {
     std::FILE* file = open_font_file(name);
     if (file == nullptr) return 1;
     const dos::FarPtr area = font_buffer();
+    if (area.segment == 0) {  // no conventional memory for the font area
+        std::fclose(file);
+        return 2;
+    }
     uint16_t offset = area.offset;
     for (int glyph = 0; glyph < GLYPHS; ++glyph) {
         for (int slot = 0; slot < GLYPH_SLOTS; ++slot, offset += 2) {

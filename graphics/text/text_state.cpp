@@ -18,7 +18,8 @@ uint8_t stroke_colour = 0;
 
 namespace {
 // The BIOS reads the bitmap font through vector 43h, so the area lives in the
-// machine's conventional memory; taken once, on first use, and kept.
+// machine's conventional memory; taken once, on first use, and kept. Segment
+// 0 means there was no memory for it: the loaders then refuse to load.
 dos::FarPtr font_area;
 uint32_t font_area_attachment = 0;  // dos::attachment() it was taken in
 }  // namespace

@@ -109,7 +109,9 @@ class HeadlessPC {
     // stretched); false with a message on stderr when it cannot be written.
     bool screenshot(const std::string& png_path, bool with_cursor = false);
 
-    // Every tone the speaker sounded so far.
+    // Every tone the speaker sounded so far. Lengths are virtual time, which
+    // advances only on timed reads: a tone timed by a busy loop (play_tone's
+    // delay) reads no clock, so its length says nothing about its duration.
     const std::vector<pc::Tone>& tones() const;
 
   private:
