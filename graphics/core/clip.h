@@ -31,3 +31,25 @@
     }
     return false;
 }
+
+// clip_rect in line, for the drivers' fill_rect.
+[[gnu::always_inline]] inline bool rect_clipped(int16_t& x0, int16_t& y0, int16_t& x1,
+                                                int16_t& y1) {
+    // The corners come ordered by x as clip_line leaves them; a rectangle
+    // whose first corner then lies below its second has no rows.
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y1 < y0) return true;
+    if (GraphState.clip_enabled == 0) return false;
+    if (x1 < GraphState.clip_x0 || x0 > GraphState.clip_x1 || y1 < GraphState.clip_y0 ||
+        y0 > GraphState.clip_y1) {
+        return true;
+    }
+    if (x0 < GraphState.clip_x0) x0 = GraphState.clip_x0;
+    if (y0 < GraphState.clip_y0) y0 = GraphState.clip_y0;
+    if (x1 > GraphState.clip_x1) x1 = GraphState.clip_x1;
+    if (y1 > GraphState.clip_y1) y1 = GraphState.clip_y1;
+    return false;
+}

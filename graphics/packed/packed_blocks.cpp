@@ -88,8 +88,9 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
         for (uint8_t line = 0; line < vscale; ++line) {
             const Cursor start = at;
             if (at.offset + glyph_bytes <= 0xFFFF) {
-                // No step of this scan line carries: the offset is all that moves.
-                // Set bits left to right, found by counting leading zeros.
+                // No step of this scan line carries, so no bank is selected
+                // and only the offset moves: the pixel stores of the 1 bits,
+                // left to right, found by counting leading zeros.
                 for (unsigned left = bits; left != 0;) {
                     const int i = std::countl_zero(static_cast<uint8_t>(left));
                     left &= ~(0x80u >> i);

@@ -22,7 +22,9 @@ std::string program_folder() {
 
 FILE* open_font_file(const char* name) {
     if (FILE* f = std::fopen(name, "rb")) return f;
-    if (name[0] == '\0' || std::strchr(name, '/') != nullptr) return nullptr;
+    if (std::strcmp(name, "v8x16.fnt") != 0 && std::strcmp(name, "sdflt.fnt") != 0) {
+        return nullptr;
+    }
     const std::string beside = program_folder();
     if (!beside.empty()) {
         if (FILE* f = std::fopen((beside + "/" + name).c_str(), "rb")) return f;
