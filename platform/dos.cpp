@@ -83,12 +83,9 @@ uint32_t scan(uint16_t seg, uint16_t off, uint8_t al, uint32_t count, bool until
 }
 }  // namespace
 
-uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count) {
-    return scan(seg, off, al, count, true);
-}
-
-uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count) {
-    return scan(seg, off, al, count, false);
+uint32_t detail::scan_split(uint16_t seg, uint16_t off, uint8_t al, uint32_t count,
+                            bool until_equal) {
+    return scan(seg, off, al, count, until_equal);
 }
 
 void copy_to_far(uint16_t seg, uint16_t off, const void* src, size_t count) {

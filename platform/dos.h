@@ -101,10 +101,21 @@ void rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff,
 }
 // Backward copy (direction flag set): from doff/soff downwards.
 void rep_movsb_down(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+namespace detail {
+uint32_t scan_split(uint16_t seg, uint16_t off, uint8_t al, uint32_t count, bool until_equal);
+}  // namespace detail
 // repne scasb: index of the first byte equal to al, or count when none.
-uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count);
+[[gnu::always_inline]] inline uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al,
+                                                        uint32_t count) {
+    if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, true);
+    return detail::scan_split(seg, off, al, count, true);
+}
 // repe scasb: index of the first byte different from al, or count when none.
-uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al, uint32_t count);
+[[gnu::always_inline]] inline uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al,
+                                                        uint32_t count) {
+    if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, false);
+    return detail::scan_split(seg, off, al, count, false);
+}
 // Copies between the program's own memory and far memory (a transfer area).
 void copy_to_far(uint16_t seg, uint16_t off, const void* src, size_t count);
 void copy_from_far(void* dst, uint16_t seg, uint16_t off, size_t count);

@@ -119,7 +119,7 @@ void Machine::copy_slow(uint32_t dst, uint32_t src, uint32_t count, bool backwar
     }
 }
 
-uint32_t Machine::scan8(uint32_t linear, uint8_t value, uint32_t count, bool until_equal) {
+uint32_t Machine::scan_slow(uint32_t linear, uint8_t value, uint32_t count, bool until_equal) {
     linear &= MEMORY_SIZE - 1;
     if (in_window(linear, count)) {
         return vga_.mem_scan(linear - Vga::WINDOW_BASE, value, count, until_equal);

@@ -142,6 +142,7 @@ class Machine {
     void write_slow(uint32_t linear, uint8_t value);
     void fill_slow(uint32_t linear, uint8_t value, uint32_t count);
     void copy_slow(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    uint32_t scan_slow(uint32_t linear, uint8_t value, uint32_t count, bool until_equal);
     uint8_t in_slow(uint16_t port);
     void out_slow(uint16_t port, uint8_t value);
     uint8_t read_input_status();
@@ -272,6 +273,14 @@ class Machine {
         return;
     }
     copy_slow(dst, src, count, backward);
+}
+
+[[gnu::always_inline]] inline uint32_t Machine::scan8(uint32_t linear, uint8_t value,
+                                                      uint32_t count, bool until_equal) {
+    const uint32_t window = linear - Vga::WINDOW_BASE;
+    if (window < Vga::WINDOW_SIZE && count <= Vga::WINDOW_SIZE - window)
+        return vga_.mem_scan(window, value, count, until_equal);
+    return scan_slow(linear, value, count, until_equal);
 }
 
 [[gnu::always_inline]] inline void Machine::port_out(uint16_t port, uint8_t value) {

@@ -435,7 +435,7 @@ bool Vga::contiguous(uint32_t offset, uint32_t count, bool backward, uint32_t& a
     return true;
 }
 
-void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
+void Vga::fill_general(uint32_t offset, uint8_t value, uint32_t count) {
     // A store never reads, so the latches, and with them the four plane bytes
     // the pipeline produces, are the same for every byte of the run.
     const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
@@ -451,8 +451,8 @@ void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
     if (uint64_t{offset} + count > 0x100000000ull) {
         // Offsets wrap like the 32-bit counter of the byte loop.
         const uint32_t first = 0u - offset;
-        mem_fill(offset, value, first);
-        mem_fill(0, value, count - first);
+        fill_general(offset, value, first);
+        fill_general(0, value, count - first);
         return;
     }
     // Only the part of the run inside the memory map is decoded.

@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/vga_pipeline.h"
@@ -168,6 +169,7 @@ class Vga {
     // Byte loops, the reference the fast paths of the string operations match.
     void copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     void copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    void fill_general(uint32_t offset, uint8_t value, uint32_t count);
     // rep movsb of planar memory onto itself: words [low, low + count), the
     // byte at `last` read last.
     void self_move_planar(uint32_t low, uint32_t count, uint32_t last);
@@ -278,6 +280,20 @@ class Vga {
         word = vga_pipeline::merge_planes(word, vga_pipeline::write_result(write_, value, latch_),
                                           write_.map_mask32);
     }
+}
+
+// A chain-4 store of the byte itself into every plane under the full bit
+// mask, wholly inside the map: the packed driver's spans, a memset.
+[[gnu::always_inline]] inline void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
+    const uint32_t a = offset - map_base_;
+    if (chain4_ && write_.plain_replace && write_.bit_mask32 == ~0u && map_mask_ == 0x0F &&
+        count != 0 && a < map_size_ && count <= map_size_ - a &&
+        a + bank_base_ <= CHAIN4_SIZE - count) {
+        dirty_ = true;
+        std::memset(linear() + a + bank_base_, value, count);
+        return;
+    }
+    fill_general(offset, value, count);
 }
 
 // A forward planar move of a run onto itself wholly inside the map and the

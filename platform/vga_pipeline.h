@@ -116,6 +116,7 @@ struct WriteState {
     uint32_t mode_mask = ~0u, mask_or = ~0u;
     uint32_t free_k = 0, free_nb = ~0u;
     bool cpu_free = false;           // value and mask do not depend on the processor byte
+    bool plain_replace = false;      // mode 0, no rotation, replace, no set/reset: the byte itself
     uint32_t bit_mask32 = ~0u;       // 08h in every plane; changes per pixel, set on its own
     uint32_t map_mask32 = ~0u;       // sequencer 02h expanded; applied by the caller
     uint32_t mode_map_mask32 = ~0u;  // mode_mask & map_mask32
@@ -177,6 +178,8 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
     w.mask_or = mode == 3 ? 0 : ~0u;
     w.mode_map_mask32 = w.mode_mask & w.map_mask32;
     w.cpu_free = mode == 1 || (mode == 0 && (r.enable_sr & 0x0F) == 0x0F);
+    w.plain_replace =
+        mode == 0 && w.rotate == 0 && r.alu == Alu::replace && (r.enable_sr & 0x0F) == 0;
     refresh_free(w);
     set_bit_mask(w, r.bit_mask);
     return w;
