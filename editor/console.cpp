@@ -42,6 +42,12 @@ int read_key() {
     return key;
 }
 
+int read_answer() {
+    const int key = read_key();
+    if (key == 0) read_key();
+    return key;
+}
+
 bool read_word(char* buffer, size_t size) {
     size_t length = 0;  // characters typed, also past the buffer's end
     int key;

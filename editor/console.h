@@ -17,6 +17,10 @@ struct ProgramExit {
 void console_print(const char* text);
 // One key without echo (DOS function 08h); an extended key gives 0 first.
 int read_key();
+// One key press for a question or a "press a key" wait: as read_key, but an
+// extended key's second code is taken too (the answer is then 0), so it is
+// not left waiting to be read as the next typed character.
+int read_answer();
 // One whitespace-delimited word, echoed as it is typed, Backspace erasing.
 // Leading white space is skipped. Stores at most size - 1 characters and the
 // terminating zero; returns false (buffer empty) when the word was longer, so

@@ -114,7 +114,7 @@ void load_font() {
             s = STROKE_END;
     }
     console_print("Do you want edit an existing FNT? (y) ");
-    if (read_key() == 'n') return;
+    if (read_answer() == 'n') return;
     console_print("Enter FNT file name: ");
     char name[NAME_BUFFER];
     FILE* f = read_word(name, sizeof name) ? std::fopen(name, "rb") : nullptr;
@@ -166,7 +166,7 @@ void save_font() {
     if (!out || out->get() == nullptr) {
         set_text_position(80, 464);
         put_text("Could not open file, Press a Key");
-        read_key();
+        read_answer();
         return;
     }
     bool complete = true;

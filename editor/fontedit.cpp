@@ -28,7 +28,7 @@ void run_editor() {
         put_text("\nMouse not installed");
         set_text_position(80, NO_MOUSE_SECOND_LINE_Y);
         put_text("\nProgram Terminated, Press any Key");
-        read_key();
+        read_answer();
         graphics_close();
         graphics_active = false;
         throw ProgramExit{1};
@@ -54,7 +54,7 @@ void run_editor() {
 
     set_text_position(80, 416);
     put_text("Do you want to save this FNT to a file? (y) ");
-    if (read_key() != 'n') save_font();
+    if (read_answer() != 'n') save_font();
     graphics_close();
     graphics_active = false;
 }

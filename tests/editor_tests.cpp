@@ -372,6 +372,15 @@ TEST(editor_session, declining_to_save_ends_normally_without_asking_a_name) {
     EXPECT_EQ(s.status, 0) << s.output;
 }
 
+TEST(editor_session, an_extended_key_answers_yes_and_types_nothing) {
+    TempDir dir;
+    const std::string in = dir.file("in.fnt");
+    write_bytes(in, std::vector<unsigned char>(6144, 0xFF));
+    // Up arrow (0, 48h) at the question: the 48h must not become an 'H' of the name.
+    const Session s = run_session("ext 72\n" + type_line(in) + "key 27\nkey 110\n");
+    EXPECT_EQ(s.status, 0) << s.output;
+}
+
 TEST(editor_session, missing_file_to_load_ends_with_status_1) {
     TempDir dir;
     const Session s = run_session("key 121\n" + type_line(dir.file("nothing.fnt")));
