@@ -30,34 +30,14 @@ constexpr MapWindow MEMORY_MAPS[4] = {
 
 }  // namespace
 
-// std::fill of plane words at the speed of memset: the word loop is not
-// widened at -O2, so runs go out as 16-byte stores of four words, 64 bytes a
-// turn, the last store ending at the run's end (overlapping the one before:
-// every word gets the same value), so runs of any length take no tail loop.
+// A long run: memset when every byte of the word is the same, else the
+// 16-byte store loop of fill_words_short (the word loop is not widened at -O2).
 void Vga::fill_words(uint32_t* words, uint32_t count, uint32_t value) {
-    constexpr uint32_t LARGE = 256;  // words; from here on memset's set-up pays off
-    if (count >= LARGE && value == replicate(static_cast<uint8_t>(value))) {
+    if (value == replicate(static_cast<uint8_t>(value))) {
         std::memset(words, static_cast<uint8_t>(value), size_t{count} * sizeof(uint32_t));
         return;
     }
-    using Quad = uint32_t __attribute__((vector_size(16)));
-    constexpr uint32_t QUAD = 4, BLOCK = 16;  // words
-    if (count < QUAD) {
-        for (uint32_t i = 0; i < count; ++i)
-            words[i] = value;
-        return;
-    }
-    const Quad quad = {value, value, value, value};
-    uint32_t i = 0;
-    for (; i + BLOCK <= count; i += BLOCK) {
-        std::memcpy(words + i, &quad, sizeof quad);
-        std::memcpy(words + i + 4, &quad, sizeof quad);
-        std::memcpy(words + i + 8, &quad, sizeof quad);
-        std::memcpy(words + i + 12, &quad, sizeof quad);
-    }
-    for (; i + QUAD < count; i += QUAD)
-        std::memcpy(words + i, &quad, sizeof quad);
-    std::memcpy(words + count - QUAD, &quad, sizeof quad);
+    fill_words_short(words, count, value);
 }
 
 Vga::Vga() : mem_(PLANE_SIZE, 0) {
@@ -96,11 +76,13 @@ void Vga::decode_gc(uint8_t index) {
         case vga_gc::MODE:
             write_ = vga_pipeline::decode_write(write_registers(), write_);
             read_mode1_ = (v & 0x08) != 0;
+            refresh_paths();
             break;
         case vga_gc::MISC: {
             const MapWindow& map = MEMORY_MAPS[(v >> 2) & 3];
             map_base_ = map.base;
             map_size_ = map.size;
+            refresh_paths();
             break;
         }
         case vga_gc::DONT_CARE:
@@ -146,6 +128,7 @@ void Vga::write_seq_slow(uint8_t index, uint8_t value) {
             break;
         case vga_seq::MEMORY_MODE:
             chain4_ = (value & vga_seq::CHAIN4) != 0;
+            refresh_paths();
             dirty_ = true;
             break;
         default:
@@ -398,6 +381,7 @@ void Vga::set_display(const DisplayFormat& display) {
     map_mask_ = seq_[vga_seq::MAP_MASK] & 0x0F;
     vga_pipeline::set_map_mask(write_, map_mask_);
     chain4_ = (seq_[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
+    refresh_paths();
     seq_index_ = gc_index_ = crtc_index_ = 0;
     dirty_ = true;
 }
@@ -482,7 +466,7 @@ void Vga::fill_general(uint32_t offset, uint8_t value, uint32_t count) {
             uint32_t* words = mem_.data() + a;
             const uint32_t keep = ~write_.map_mask32;
             if (keep == 0) {
-                fill_words(words, n, result);
+                fill_words_any(words, n, result);
             } else {
                 const uint32_t set = result & write_.map_mask32;
                 for (uint32_t i = 0; i < n; ++i)
@@ -513,7 +497,7 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
         const uint32_t keep_mask = ~(write_.free_nb & write_.store_mask32);
         if (keep_mask == 0) {
             // Set/reset replacing every bit of every enabled plane: a fill.
-            fill_words(words, count, constant);
+            fill_words_any(words, count, constant);
         } else if (keep_mask == ~0u) {
             if (constant != 0) {  // XOR; 0 changes nothing
                 for (uint32_t i = 0; i < count; ++i)

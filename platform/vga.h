@@ -175,7 +175,46 @@ class Vga {
     void self_move_planar(uint32_t low, uint32_t count, uint32_t last);
     void self_move_general(uint32_t* words, uint32_t count) const;
     // std::fill of plane words, at memset speed.
+    [[gnu::always_inline]] static void fill_words_any(uint32_t* words, uint32_t count,
+                                                      uint32_t value) {
+        if (count >= FILL_LARGE) {
+            fill_words(words, count, value);
+            return;
+        }
+        fill_words_short(words, count, value);
+    }
+    // From here on memset's set-up pays off (words).
+    static constexpr uint32_t FILL_LARGE = 256;
     static void fill_words(uint32_t* words, uint32_t count, uint32_t value);
+    // A short run (a span's middle) in line: 16-byte stores of four words,
+    // eight words a turn, the last two stores ending at the run's end
+    // (overlapping those before: every word gets the same value), so a run
+    // of any length takes no tail loop and few branches.
+    [[gnu::always_inline]] static void fill_words_short(uint32_t* words, uint32_t count,
+                                                        uint32_t value) {
+        using Quad = uint32_t __attribute__((vector_size(16)));
+        constexpr uint32_t QUAD = 4, PAIR = 8;  // words
+        if (count < QUAD) {
+            if (count == 0) return;
+            // 1 to 3 words: first, middle and last cover them all.
+            words[0] = value;
+            words[count >> 1] = value;
+            words[count - 1] = value;
+            return;
+        }
+        const Quad quad = {value, value, value, value};
+        if (count < PAIR) {
+            std::memcpy(words, &quad, sizeof quad);
+            std::memcpy(words + count - QUAD, &quad, sizeof quad);
+            return;
+        }
+        for (uint32_t i = 0; i + PAIR <= count; i += PAIR) {
+            std::memcpy(words + i, &quad, sizeof quad);
+            std::memcpy(words + i + QUAD, &quad, sizeof quad);
+        }
+        std::memcpy(words + count - PAIR, &quad, sizeof quad);
+        std::memcpy(words + count - QUAD, &quad, sizeof quad);
+    }
     uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
     // Memory address of a window offset when a run of `count` bytes from it
     // (upwards, or downwards when `backward`) is wholly decoded and does not
@@ -196,6 +235,15 @@ class Vga {
     uint8_t map_mask_ = 0x0F;   // sequencer 02h bits 0-3
     bool chain4_ = false;
     bool read_mode1_ = false;
+    // The common cases, each one compare on the map offset: map_size_ when
+    // planar (not chain-4), else 0; and when also in read mode 0.
+    uint32_t planar_size_ = 0;
+    uint32_t plain_read_size_ = 0;
+    // Keeps the two above following map_size_, chain4_ and read_mode1_.
+    void refresh_paths() {
+        planar_size_ = chain4_ ? 0 : map_size_;
+        plain_read_size_ = read_mode1_ ? 0 : planar_size_;
+    }
 
     // Registers as stored; every index keeps what was written to it.
     uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0;
@@ -223,6 +271,10 @@ class Vga {
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
     uint32_t a = offset - map_base_;
+    if (a < plain_read_size_) [[likely]] {  // planar, read mode 0, inside the map
+        latch_ = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        return static_cast<uint8_t>(latch_ >> read_shift_);
+    }
     if (a >= map_size_) return 0xFF;
     a += bank_base_;
     if (chain4_) {
@@ -238,6 +290,17 @@ class Vga {
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
+    if (a < planar_size_) [[likely]] {  // planar, inside the map
+        dirty_ = true;
+        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        const uint32_t latch = word;
+        latch_ = latch;
+        const uint8_t old = read_mode1_
+                                ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
+                                : static_cast<uint8_t>(latch >> read_shift_);
+        word = vga_pipeline::write_back(write_, value, latch);
+        return old;
+    }
     if (a >= map_size_) return 0xFF;
     a += bank_base_;
     dirty_ = true;
@@ -266,6 +329,17 @@ class Vga {
 
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
+    if (a < planar_size_) [[likely]] {  // planar, inside the map
+        if (!dirty_) dirty_ = true;     // a load, not a store, per byte
+        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
+        // Every plane enabled (the drawing state): the old word does not
+        // matter, so the store waits on the latches alone.
+        word = write_.map_mask32 == ~0u
+                   ? result
+                   : vga_pipeline::merge_planes(word, result, write_.map_mask32);
+        return;
+    }
     if (a >= map_size_) return;
     a += bank_base_;
     if (!dirty_) dirty_ = true;  // a load, not a store, per byte
@@ -300,9 +374,9 @@ class Vga {
 // plane goes straight to its word loop; everything else to copy_general.
 [[gnu::always_inline]] inline void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count,
                                                  bool backward) {
-    if (dst == src && !backward && !chain4_) {
+    if (dst == src && !backward) {
         const uint32_t a = dst - map_base_;
-        if (count != 0 && a < map_size_ && count <= map_size_ - a &&
+        if (count != 0 && a < planar_size_ && count <= planar_size_ - a &&
             a + bank_base_ <= PLANE_SIZE - count) {
             dirty_ = true;
             const uint32_t first = a + bank_base_;
@@ -311,7 +385,7 @@ class Vga {
                 // Set/reset replacing every bit of every plane (self_move_planar's
                 // fill case, here in line for short spans).
                 latch_ = mem_[last];
-                fill_words(mem_.data() + first, count, write_.free_k);
+                fill_words_any(mem_.data() + first, count, write_.free_k);
                 return;
             }
             self_move_planar(first, count, last);
@@ -350,6 +424,7 @@ class Vga {
                 // Same write mode: only the read mode may change.
                 gc_[index] = value;
                 read_mode1_ = (value & 0x08) != 0;
+                refresh_paths();
                 return;
             }
             break;

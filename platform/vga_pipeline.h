@@ -191,7 +191,11 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
     if (w.cpu_free) {
         // Mode 0 with set/reset for every plane, or mode 1: the processor
         // byte does not matter, the common case of a pixel write.
-        return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.bit_mask32 & w.mode_mask);
+        //   latch ^ ((free_k ^ (latch & free_nb)) & m)
+        //     = (free_k & m) ^ (latch & ~(free_nb & m))
+        // the second form two steps from the latch, the rest computed aside.
+        const uint32_t m = w.bit_mask32 & w.mode_mask;
+        return (w.free_k & m) ^ (latch & ~(w.free_nb & m));
     }
     const uint32_t rotated = replicate(rotate_right(cpu, w.rotate));
     const uint32_t spread =
@@ -207,7 +211,8 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
 // map mask applied. Equals merge_planes(latch, write_result(...), map_mask32).
 [[gnu::always_inline]] constexpr uint32_t write_back(const WriteState& w, uint8_t cpu,
                                                      uint32_t latch) {
-    if (w.cpu_free) return latch ^ ((w.free_k ^ (latch & w.free_nb)) & w.store_mask32);
+    if (w.cpu_free)  // as in write_result, with the map mask folded in
+        return (w.free_k & w.store_mask32) ^ (latch & ~(w.free_nb & w.store_mask32));
     return latch ^ ((write_result(w, cpu, latch) ^ latch) & w.map_mask32);
 }
 

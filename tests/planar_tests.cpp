@@ -371,6 +371,51 @@ TEST(planar_draw_line, style_of_horizontal_line_is_tied_to_x) {
     EXPECT_EQ(s.lit(), row_pixels(8, 11, 10));
 }
 
+// Spans with every edge alignment (edges in one byte, partial, whole bytes)
+// and styles whose edge bits are all set, mixed or clear, XORed over noise:
+// exactly the styled pixels of the row change, and the latches hold the old
+// planes of the span's last byte, as after the last byte's read.
+TEST(planar_draw_line, horizontal_spans_at_every_alignment_change_only_their_pixels) {
+    Screen s;
+    s.fill_noise(11);
+    GraphState.write_op = WRITE_XOR;
+    GraphState.driver.begin_draw();
+    const int y = 33;
+    for (const uint8_t style : {0xFF, 0xA5, 0x00, 0x7E}) {
+        GraphState.line_style = style;
+        for (int x0 = 0; x0 < 16; ++x0) {
+            for (const int length : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31}) {
+                const int x1 = x0 + length;
+                SCOPED_TRACE(testing::Message()
+                             << "style " << int(style) << " x " << x0 << ".." << x1);
+                uint8_t before[4][128];
+                ASSERT_LE(GraphState.bytes_per_line, 128);
+                for (int p = 0; p < 4; ++p) {
+                    for (int b = 0; b < GraphState.bytes_per_line; ++b)
+                        before[p][b] = s.vga().plane_byte(p, s.byte_offset(b * 8, y));
+                }
+                GraphState.driver.draw_line(static_cast<int16_t>(x1), y, static_cast<int16_t>(x0),
+                                            y);
+                for (int b = 0; b < GraphState.bytes_per_line; ++b) {
+                    uint8_t flip = 0;
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const int x = b * 8 + bit;
+                        if (x >= x0 && x <= x1 && (style & (0x80 >> bit))) flip |= 0x80 >> bit;
+                    }
+                    for (int p = 0; p < 4; ++p)
+                        ASSERT_EQ(s.vga().plane_byte(p, s.byte_offset(b * 8, y)),
+                                  before[p][b] ^ flip)
+                            << "plane " << p << " byte " << b;
+                }
+                const int last = x1 / 8;
+                EXPECT_EQ(s.vga().latches(), before[0][last] | before[1][last] << 8 |
+                                                 before[2][last] << 16 |
+                                                 uint32_t{before[3][last]} << 24);
+            }
+        }
+    }
+}
+
 TEST(planar_draw_line, style_of_vertical_line_counts_from_the_top) {
     for (const bool upward : {false, true}) {
         Screen s;

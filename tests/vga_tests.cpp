@@ -228,6 +228,46 @@ TEST(vga_memory_map, decodes_window_and_reads_ff_outside) {
     }
 }
 
+// One adapter through chain-4, read mode and memory map changes: every
+// access takes the decode the registers select at that moment.
+TEST(vga_memory_map, accesses_follow_chain4_read_mode_and_map_changes) {
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    constexpr uint8_t planes[4] = {0x0F, 0x3C, 0x00, 0x81};
+    set_planes(vga, 0x20, planes);
+    const uint8_t all_clear = static_cast<uint8_t>(~(0x0F | 0x3C | 0x81));
+    EXPECT_EQ(vga.mem_read(0x20), 0x0F);
+    // Read mode 1 (write mode unchanged): colour compare 0 against every plane.
+    out_gc(vga, pc::vga_gc::DONT_CARE, 0x0F);
+    out_gc(vga, pc::vga_gc::MODE, 0x08);
+    EXPECT_EQ(vga.mem_read(0x20), all_clear);
+    EXPECT_EQ(vga.mem_exchange(0x20, 0x00), all_clear);  // a replace of 00h
+    EXPECT_EQ(vga.planes()[0x20], 0u);
+    out_gc(vga, pc::vga_gc::MODE, 0x00);
+    vga.mem_write(0x20, 0x5A);
+    EXPECT_EQ(vga.mem_read(0x20), 0x5A);
+    EXPECT_EQ(vga.planes()[0x20], 0x5A5A5A5Au);
+    // Chain-4: the address picks plane and byte.
+    out_seq(vga, pc::vga_seq::MEMORY_MODE, vga.seq(pc::vga_seq::MEMORY_MODE) | 0x08);
+    vga.mem_write(0x81, 0x99);
+    EXPECT_EQ(vga.plane_byte(1, 0x20), 0x99);
+    EXPECT_EQ(vga.planes()[0x20], 0x5A5A995Au);
+    EXPECT_EQ(vga.mem_read(0x82), 0x5A);
+    EXPECT_EQ(vga.mem_exchange(0x83, 0x11), 0x5A);
+    EXPECT_EQ(vga.planes()[0x20], 0x115A995Au);
+    out_seq(vga, pc::vga_seq::MEMORY_MODE, vga.seq(pc::vga_seq::MEMORY_MODE) & ~0x08);
+    EXPECT_EQ(vga.mem_read(0x20), 0x5A);
+    // A 32 KB map at B0000h: offset 20h is outside, 10020h is plane byte 20h.
+    out_gc(vga, pc::vga_gc::MISC, 0x08 | 0x01);
+    EXPECT_EQ(vga.mem_read(0x20), 0xFF);
+    EXPECT_EQ(vga.mem_exchange(0x20, 0x00), 0xFF);
+    vga.mem_write(0x20, 0x00);
+    EXPECT_EQ(vga.planes()[0x20], 0x115A995Au);
+    EXPECT_EQ(vga.mem_read(0x10020), 0x5A);
+    vga.mem_write(0x10020, 0x00);
+    EXPECT_EQ(vga.planes()[0x20], 0u);
+}
+
 TEST(vga_chain4, address_selects_plane_and_byte) {
     Vga vga;
     vga.set_display(MODE_13H);

@@ -1,6 +1,7 @@
 // Lines of the planar driver: vertical, horizontal (a span), and Bresenham
 // for the rest, drawn in colour under line_style.
 #include <cstdlib>
+#include <utility>
 
 #include "graphics/planar/planar.h"
 
@@ -95,10 +96,22 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
     return style;
 }
 
-}  // namespace
+// x1 < x2: one span, the pattern the line style.
+[[gnu::always_inline]] inline void horizontal_line(int16_t x1, int16_t y, int16_t x2) {
+    gc_write(GC_SET_RESET, GraphState.colour);
+    select_bit_mask();
+    const uint8_t style = GraphState.line_style;
+    span_write(span_setup(x1, y, x2), style);
+    GraphState.style_bits = style;
+}
 
-void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+// Any line: clipped, then drawn by its kind.
+[[gnu::noinline]] void general_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (line_clipped(x1, y1, x2, y2)) return;
+    if (y1 == y2 && x1 != x2) {
+        horizontal_line(x1, y1, x2);
+        return;
+    }
     gc_write(GC_SET_RESET, GraphState.colour);
     select_bit_mask();
     uint8_t style = GraphState.line_style;
@@ -107,9 +120,7 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int ady = std::abs(dy);
     if (dx == 0) {
         style = vertical_line(x1, dy < 0 ? y2 : y1, ady + 1, style);
-    } else if (dy == 0) {
-        span_write(span_setup(x1, y1, x2), style);
-    } else {
+    } else {  // dy != 0: a horizontal line took its span above
         const PixelAddress a = pixel_address(x1, y1);
         const VideoPtr p = video_ptr(a);
         if (ady <= dx) {
@@ -125,6 +136,23 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         }
     }
     GraphState.style_bits = style;
+}
+
+}  // namespace
+
+// A horizontal line wholly inside ClipRect (the common case of fills and
+// outlines) goes straight to its span, with no stack frame; the rest, and a
+// line in one pixel, takes general_line.
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (y1 == y2 && x1 != x2 &&
+        (GraphState.clip_enabled == 0 ||
+         (y1 >= GraphState.clip_y0 && y1 <= GraphState.clip_y1 && x1 >= GraphState.clip_x0 &&
+          x1 <= GraphState.clip_x1 && x2 >= GraphState.clip_x0 && x2 <= GraphState.clip_x1))) {
+        if (x2 < x1) std::swap(x1, x2);
+        horizontal_line(x1, y1, x2);
+        return;
+    }
+    general_line(x1, y1, x2, y2);
 }
 
 }  // namespace planar

@@ -128,7 +128,42 @@ struct Span {
 // Writes one row, each edge mask ANDed with the pattern byte. Expects the
 // bit mask index (08h) selected and set/reset holding the colour; leaves the
 // bit mask with an undefined value.
-void span_write(const Span& span, uint8_t pattern);
+//
+// The middle bytes share one mask, so they are set once and moved onto
+// themselves with one string move: each byte is read (loading the latches)
+// and written back through the bit mask. An edge whose mask equals the
+// middle's joins the move: the same bytes read and written in the same
+// order under the same mask, one bit mask write fewer. In line: a
+// horizontal line is this and little else.
+[[gnu::always_inline]] inline void span_write(const Span& span, uint8_t pattern) {
+    const VideoPtr first = span.at;
+    if (span.n == 0) {
+        set_bit_mask(span.left_mask & span.right_mask & pattern);
+        latch_write(first);
+        return;
+    }
+    const uint8_t left = span.left_mask & pattern;
+    const uint8_t right = span.right_mask & pattern;
+    uint16_t start = first.offset;  // first byte of the move
+    uint32_t count = span.n - 1u;   // bytes in the move
+    if (left != pattern) {
+        set_bit_mask(left);
+        latch_write(first);
+        start = static_cast<uint16_t>(start + 1);
+    } else {
+        ++count;
+    }
+    const bool right_joins = right == pattern;
+    if (right_joins) ++count;
+    if (count != 0) {
+        set_bit_mask(pattern);
+        dos::rep_movsb(first.segment, start, first.segment, start, count);
+    }
+    if (!right_joins) {
+        set_bit_mask(right);
+        latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
+    }
+}
 
 // The public routines of the DriverTable.
 void put_pixel(int16_t x, int16_t y);

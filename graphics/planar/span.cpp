@@ -6,27 +6,6 @@
 
 namespace planar {
 
-// The middle bytes share one mask, so they are set once and moved onto
-// themselves with one string move: each byte is read (loading the latches)
-// and written back through the bit mask.
-void span_write(const Span& span, uint8_t pattern) {
-    const VideoPtr first = span.at;
-    if (span.n == 0) {
-        set_bit_mask(span.left_mask & span.right_mask & pattern);
-        latch_write(first);
-        return;
-    }
-    set_bit_mask(span.left_mask & pattern);
-    latch_write(first);
-    const uint16_t middle = static_cast<uint16_t>(first.offset + 1);
-    if (span.n > 1) {
-        set_bit_mask(pattern);
-        dos::rep_movsb(first.segment, middle, first.segment, middle, span.n - 1u);
-    }
-    set_bit_mask(span.right_mask & pattern);
-    latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
-}
-
 namespace {
 
 // One column of a rectangle's rows: `count` bytes from `skip` bytes after the
