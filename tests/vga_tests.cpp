@@ -714,3 +714,60 @@ TEST(vga_string_ops, scan_equals_byte_loop) {
 }
 
 }  // namespace
+
+// The decoded write state follows every register whatever the order they are
+// programmed in: a write after any sequence of changes to the mode, set/reset,
+// enable set/reset, function, bit mask and map mask stores what the reference
+// pipeline gives for the registers as they stand.
+TEST(vga_write, any_register_order_matches_reference) {
+    using namespace pc::vga_pipeline;
+    std::mt19937 rng(9);
+    Vga vga;
+    vga.set_display(PLANAR_640x480);
+    int mismatches = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const uint8_t value = static_cast<uint8_t>(rng());
+        switch (rng() % 6) {
+            case 0:
+                out_gc(vga, pc::vga_gc::MODE, value & 0x03);
+                break;
+            case 1:
+                out_gc(vga, pc::vga_gc::SET_RESET, value & 0x0F);
+                break;
+            // Mostly every plane from set/reset: the drawing state.
+            case 2:
+                out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, value & 1 ? 0x0F : value & 0x0F);
+                break;
+            case 3:
+                out_gc(vga, pc::vga_gc::ROTATE, value & 0x1F);
+                break;
+            case 4:
+                out_gc(vga, pc::vga_gc::BIT_MASK, value);
+                break;
+            default:
+                out_seq(vga, pc::vga_seq::MAP_MASK, value & 1 ? 0x0F : value & 0x0F);
+                break;
+        }
+        const uint32_t offset = rng() % 0x100;
+        const uint32_t latch = static_cast<uint32_t>(rng()), old = static_cast<uint32_t>(rng());
+        for (int p = 0; p < 4; ++p) {
+            vga.set_plane_byte(p, 0x1000, static_cast<uint8_t>(latch >> (8 * p)));
+            vga.set_plane_byte(p, offset, static_cast<uint8_t>(old >> (8 * p)));
+        }
+        vga.mem_read(0x1000);
+        const uint8_t cpu = static_cast<uint8_t>(rng());
+        vga.mem_write(offset, cpu);
+        const WriteRegisters r{vga.gc(pc::vga_gc::MODE),
+                               static_cast<uint8_t>(vga.gc(pc::vga_gc::ROTATE) & 7),
+                               static_cast<Alu>((vga.gc(pc::vga_gc::ROTATE) >> 3) & 3),
+                               vga.gc(pc::vga_gc::SET_RESET),
+                               vga.gc(pc::vga_gc::ENABLE_SET_RESET),
+                               vga.gc(pc::vga_gc::BIT_MASK)};
+        const uint32_t want = merge_planes(old, reference_write(r, cpu, latch),
+                                           expand_nibble(vga.seq(pc::vga_seq::MAP_MASK) & 0x0F));
+        const uint32_t got = vga.planes()[offset];
+        if (got != want && ++mismatches <= 5)
+            ADD_FAILURE() << "step " << step << ": " << std::hex << got << " != " << want;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
