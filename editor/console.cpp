@@ -34,6 +34,10 @@ void console_print(const char* text) {
     std::fflush(stdout);
 }
 
+bool key_waiting() {
+    return dos_call(0x0B) != 0;
+}
+
 int read_key() {
     std::fflush(stdout);
     if (dos::input_ended()) throw InputEnded{};

@@ -15,6 +15,8 @@ struct ProgramExit {
 
 // Text to standard output, flushed so that it shows before the next read.
 void console_print(const char* text);
+// Whether a key is waiting (DOS function 0Bh).
+bool key_waiting();
 // One key without echo (DOS function 08h); an extended key gives 0 first.
 int read_key();
 // One key press for a question or a "press a key" wait: as read_key, but an

@@ -68,17 +68,6 @@ bool button_event(uint16_t function, uint16_t watched) {
     return false;
 }
 
-namespace {
-
-bool key_waiting() {
-    dos::Registers in, out;
-    in.ax = 0x0B00;
-    dos::int86(0x21, in, out);
-    return pc::lo(out.ax) != 0;
-}
-
-}  // namespace
-
 int16_t wait_event(uint16_t watched) {
     for (;;) {
         if (key_waiting()) {

@@ -1,5 +1,6 @@
 // The world window: a rectangle of world reals mapped onto ClipRect.
 #include "graphics/core/graphics.h"
+#include "graphics/draw/pixel_coordinate.h"
 
 void set_window(float x0, float y0, float x1, float y1) {
     WorldWindow& w = GraphState.world;
@@ -21,21 +22,12 @@ void set_window(float x0, float y0, float x1, float y1) {
     }
 }
 
-namespace {
-// Truncates toward zero and keeps the low 16 bits, also for values far
-// outside the 16-bit range (a plain conversion would be undefined there).
-int16_t to_pixel(double v) {
-    if (!(v > -9.0e18 && v < 9.0e18)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(v)));
-}
-}  // namespace
-
 int16_t world_to_screen_x(float wx) {
     const WorldWindow& w = GraphState.world;
-    return to_pixel((static_cast<double>(wx) - w.world_x0) * w.scale_x + w.origin_x);
+    return real_to_pixel((static_cast<double>(wx) - w.world_x0) * w.scale_x + w.origin_x);
 }
 
 int16_t world_to_screen_y(float wy) {
     const WorldWindow& w = GraphState.world;
-    return to_pixel((static_cast<double>(wy) - w.world_y0) * w.scale_y + w.origin_y);
+    return real_to_pixel((static_cast<double>(wy) - w.world_y0) * w.scale_y + w.origin_y);
 }

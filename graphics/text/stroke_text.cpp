@@ -6,6 +6,7 @@
 // (bits 0-3, bits 4-7), point B (bits 8-11, bits 12-15), y growing upward.
 
 #include "graphics/core/graphics.h"
+#include "graphics/draw/pixel_coordinate.h"
 
 namespace {
 constexpr uint16_t STROKE_END = 0xFFFF;
@@ -14,13 +15,6 @@ constexpr uint16_t GLYPH_BYTES = 2 * GLYPH_SLOTS;
 constexpr uint16_t STROKE_GLYPHS = STROKE_FONT_BYTES / GLYPH_BYTES;  // 128
 constexpr float GRID_CENTRE = 3.5f;                                  // of the 8 x 8 design grid
 constexpr float DESIGN_PITCH = 8.0f;                                 // world units per character
-
-// Truncates toward zero and keeps the low 16 bits (0 for values no 64-bit
-// integer holds, NaN included).
-int16_t to_pixel(double v) {
-    if (!(v > -9.0e18 && v < 9.0e18)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(v)));
-}
 
 void advance_stroke_position() {
     switch (text_direction) {
@@ -107,10 +101,10 @@ void draw_stroke_glyph(uint8_t code) {
         int16_t sx[2];
         int16_t sy[2];
         for (int i = 0; i < 2; ++i) {
-            sx[i] = to_pixel(((static_cast<double>(xs[i]) - w.world_x0) + char_x) * w.scale_x +
-                             w.origin_x);
-            sy[i] = to_pixel(((static_cast<double>(ys[i]) - w.world_y0) + char_y) * w.scale_y +
-                             w.origin_y);
+            sx[i] = real_to_pixel(((static_cast<double>(xs[i]) - w.world_x0) + char_x) * w.scale_x +
+                                  w.origin_x);
+            sy[i] = real_to_pixel(((static_cast<double>(ys[i]) - w.world_y0) + char_y) * w.scale_y +
+                                  w.origin_y);
         }
         draw_line(sx[0], sy[0], sx[1], sy[1]);
     }
