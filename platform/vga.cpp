@@ -387,6 +387,7 @@ void Vga::set_display(const DisplayFormat& display) {
 }
 
 void Vga::clear_memory() {
+    settle_latch();
     std::fill(mem_.begin(), mem_.end(), 0u);
     dirty_ = true;
 }
@@ -398,6 +399,7 @@ uint8_t Vga::plane_byte(int plane, uint32_t offset) const {
 }
 
 void Vga::set_plane_byte(int plane, uint32_t offset, uint8_t value) {
+    settle_latch();
     const unsigned shift = 8 * (plane & 3);
     uint32_t& word = mem_[offset & (PLANE_SIZE - 1)];
     word = (word & ~(0xFFu << shift)) | (uint32_t{value} << shift);
@@ -613,6 +615,7 @@ uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool un
 }
 
 uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {
+    settle_latch();
     uint32_t a;
     if (!contiguous(offset, count, false, a)) return scan_bytes(offset, value, count, until_equal);
     if (chain4_ && !read_mode1_) {

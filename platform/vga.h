@@ -223,6 +223,38 @@ class Vga {
 
     std::vector<uint32_t> mem_;  // PLANE_SIZE plane words
     uint32_t latch_ = 0;
+    // A chain-4 read takes only its own byte, so that it never waits on a
+    // byte store into the same word (a wider load across a just-stored byte
+    // does not get the stored value forwarded and stalls). The latches are
+    // then held in deferred form: the word at latch_word_ as it is now, with
+    // the byte at latch_shift_ put back to latch_byte_, which was the value
+    // when it was read. Valid while no other write has touched memory, so
+    // every path that writes memory or reads latch_ settles it first.
+    bool latch_deferred_ = false;
+    uint8_t latch_shift_ = 0;
+    uint8_t latch_byte_ = 0;
+    uint32_t latch_word_ = 0;
+    [[gnu::always_inline]] uint32_t deferred_latch() const {
+        const uint32_t keep = ~(0xFFu << latch_shift_);
+        return (mem_[latch_word_] & keep) | (uint32_t{latch_byte_} << latch_shift_);
+    }
+    [[gnu::always_inline]] void settle_latch() {
+        if (latch_deferred_) [[unlikely]] {
+            latch_ = deferred_latch();
+            latch_deferred_ = false;
+        }
+    }
+    // For paths that load the latches afresh.
+    [[gnu::always_inline]] void drop_deferred_latch() {
+        if (latch_deferred_) [[unlikely]]
+            latch_deferred_ = false;
+    }
+    [[gnu::always_inline]] void defer_latch(uint32_t address, uint8_t byte) {
+        latch_deferred_ = true;
+        latch_word_ = address >> 2;
+        latch_shift_ = static_cast<uint8_t>(8 * (address & 3));
+        latch_byte_ = byte;
+    }
 
     // Decoded state used per byte.
     vga_pipeline::WriteState write_;
@@ -272,6 +304,7 @@ class Vga {
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
     uint32_t a = offset - map_base_;
     if (a < plain_read_size_) [[likely]] {  // planar, read mode 0, inside the map
+        drop_deferred_latch();
         latch_ = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         return static_cast<uint8_t>(latch_ >> read_shift_);
     }
@@ -279,9 +312,15 @@ class Vga {
     a += bank_base_;
     if (chain4_) {
         a &= CHAIN4_SIZE - 1;
+        if (!read_mode1_) {
+            const uint8_t byte = linear()[a];
+            defer_latch(a, byte);
+            return byte;
+        }
+        drop_deferred_latch();
         latch_ = mem_[a >> 2];
-        if (!read_mode1_) return static_cast<uint8_t>(latch_ >> (8 * (a & 3)));
     } else {
+        drop_deferred_latch();
         latch_ = mem_[a & (PLANE_SIZE - 1)];
         if (!read_mode1_) return static_cast<uint8_t>(latch_ >> read_shift_);
     }
@@ -291,6 +330,7 @@ class Vga {
 [[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
     if (a < planar_size_) [[likely]] {  // planar, inside the map
+        drop_deferred_latch();
         dirty_ = true;
         uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         const uint32_t latch = word;
@@ -306,18 +346,33 @@ class Vga {
     dirty_ = true;
     if (chain4_) {
         a &= CHAIN4_SIZE - 1;
+        const unsigned shift = 8 * (a & 3);
+        if (!read_mode1_) {
+            // Only this byte's plane is written, and a plane's result
+            // depends only on that plane's latch: the byte alone will do.
+            uint8_t& byte = linear()[a];
+            const uint8_t old = byte;
+            defer_latch(a, old);
+            if (write_.plain_replace && write_.store_mask32 == ~0u) [[likely]] {
+                // The packed driver's drawing state: the byte itself, stored
+                // without waiting on the old one.
+                byte = value;
+            } else if ((map_mask_ >> (a & 3)) & 1) {
+                byte = static_cast<uint8_t>(
+                    vga_pipeline::write_result(write_, value, uint32_t{old} << shift) >> shift);
+            }
+            return old;
+        }
+        drop_deferred_latch();
         const uint32_t latch = mem_[a >> 2];
         latch_ = latch;
-        const unsigned plane = a & 3;
-        const uint8_t old = read_mode1_
-                                ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
-                                : static_cast<uint8_t>(latch >> (8 * plane));
-        if ((map_mask_ >> plane) & 1) {
-            linear()[a] = static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >>
-                                               (8 * plane));
-        }
+        const uint8_t old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
+        if ((map_mask_ >> (a & 3)) & 1)
+            linear()[a] =
+                static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
         return old;
     }
+    drop_deferred_latch();
     uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
     const uint32_t latch = word;
     latch_ = latch;
@@ -328,6 +383,7 @@ class Vga {
 }
 
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
+    settle_latch();
     uint32_t a = offset - map_base_;
     if (a < planar_size_) [[likely]] {  // planar, inside the map
         if (!dirty_) dirty_ = true;     // a load, not a store, per byte
@@ -359,6 +415,7 @@ class Vga {
 // A chain-4 store of the byte itself into every plane under the full bit
 // mask, wholly inside the map: the packed driver's spans, a memset.
 [[gnu::always_inline]] inline void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
+    settle_latch();
     const uint32_t a = offset - map_base_;
     if (chain4_ && write_.plain_replace && write_.bit_mask32 == ~0u && map_mask_ == 0x0F &&
         count != 0 && a < map_size_ && count <= map_size_ - a &&
@@ -374,6 +431,7 @@ class Vga {
 // plane goes straight to its word loop; everything else to copy_general.
 [[gnu::always_inline]] inline void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count,
                                                  bool backward) {
+    settle_latch();
     if (dst == src && !backward) {
         const uint32_t a = dst - map_base_;
         if (count != 0 && a < planar_size_ && count <= planar_size_ - a &&
@@ -499,7 +557,7 @@ inline const uint32_t* Vga::planes() const {
     return mem_.data();
 }
 inline uint32_t Vga::latches() const {
-    return latch_;
+    return latch_deferred_ ? deferred_latch() : latch_;
 }
 inline bool Vga::dirty() const {
     return dirty_;

@@ -288,6 +288,36 @@ TEST(vga_chain4, address_selects_plane_and_byte) {
         EXPECT_EQ(vga.plane_byte(a & 3, a >> 2), (a & 3) == 0 ? 0xEE : 0x10 + a);
 }
 
+// The latches of a chain-4 read are the whole word as it was read, even when
+// the same word is written afterwards, by the exchange itself or by others.
+TEST(vga_chain4, latches_are_the_word_as_read) {
+    Vga vga;
+    vga.set_display(MODE_13H);
+    for (uint32_t a = 0; a < 8; ++a)
+        vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+    EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
+    EXPECT_EQ(vga.plane_byte(1, 1), 0xAA);
+    EXPECT_EQ(vga.latches(), 0x17161514u);
+    vga.mem_fill(4, 0x55, 4);  // the whole word, not through the latches
+    EXPECT_EQ(vga.planes()[1], 0x55555555u);
+    EXPECT_EQ(vga.latches(), 0x17161514u);
+    // Write mode 1 stores the latch of the addressed plane.
+    out_gc(vga, pc::vga_gc::MODE, 0x01);
+    vga.mem_write(6, 0x00);
+    vga.mem_write(9, 0x00);
+    EXPECT_EQ(vga.plane_byte(2, 1), 0x16);
+    EXPECT_EQ(vga.plane_byte(1, 2), 0x15);
+    // A read of a byte of another plane, then the XOR of write mode 0 there.
+    out_gc(vga, pc::vga_gc::MODE, 0x00);
+    out_gc(vga, pc::vga_gc::ROTATE, 0x18);
+    EXPECT_EQ(vga.mem_read(0), 0x10);
+    vga.mem_write(3, 0x0F);  // plane 3 with latch 3 = byte 3 as read: 13h
+    EXPECT_EQ(vga.plane_byte(3, 0), 0x1C);
+    EXPECT_EQ(vga.mem_exchange(2, 0xFF), 0x12);
+    EXPECT_EQ(vga.plane_byte(2, 0), 0xED);
+    EXPECT_EQ(vga.latches(), 0x1C121110u);
+}
+
 TEST(vga_bank, old_and_new_register_sets) {
     Vga vga;
     vga.set_display(MODE_13H);
