@@ -1,4 +1,4 @@
-// Spans, pattern fills and the border scan of the planar driver.
+// Spans and pattern fills of the planar driver.
 #include <bit>
 #include <cstring>
 
@@ -113,40 +113,6 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     const unsigned first_row = GraphState.pattern_row & 7u;
     for (int i = 0; i < n; ++i)
         fill_column(span.at, rows, first_row, columns[i]);
-}
-
-// Read mode 1 with colour compare = border_colour turns each byte read into
-// 8 answers "this pixel is the border colour"; empty bytes are skipped with
-// one string compare. Leaves colour compare 00h, mode 00h, don't care 0Fh.
-int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
-    const int32_t row_end = int32_t{GraphState.bytes_per_line} * 8;  // pixels in a row
-    int32_t found = row_end;
-    // A scan from left of the row starts at its first pixel; from beyond its
-    // end, or in a row that is not in video memory, it finds nothing.
-    const int16_t from = x < 0 ? 0 : x;
-    if (from < row_end && y >= 0 && y <= GraphState.virtual_max_y) {
-        const PixelAddress a = pixel_address(from, y);
-        gc_write(GC_COLOUR_COMPARE, static_cast<uint8_t>(border_colour));
-        gc_write(GC_MODE, MODE_READ_1);
-        gc_write(GC_DONT_CARE, ALL_PLANES);
-        uint16_t byte = static_cast<uint16_t>(from >> 3);
-        uint8_t bits = dos::peekb(a.segment, a.offset) & static_cast<uint8_t>(0xFF >> a.bit);
-        if (bits == 0) {
-            const uint32_t rest = GraphState.bytes_per_line - byte - 1u;
-            const uint16_t next = static_cast<uint16_t>(a.offset + 1);
-            const uint32_t skipped = dos::scan_while_equal(a.segment, next, 0x00, rest);
-            if (skipped < rest) {
-                byte = static_cast<uint16_t>(byte + 1 + skipped);
-                bits = dos::peekb(a.segment, static_cast<uint16_t>(next + skipped));
-            }
-        }
-        if (bits != 0) found = int32_t{byte} * 8 + std::countl_zero(bits);
-        gc_write(GC_COLOUR_COMPARE, 0x00);
-        gc_write(GC_MODE, MODE_WRITE_0);
-        gc_write(GC_DONT_CARE, ALL_PLANES);
-    }
-    if (found > GraphState.clip_x1) return GraphState.clip_x1;
-    return static_cast<int16_t>(found);
 }
 
 }  // namespace planar
