@@ -1,5 +1,4 @@
 // Spans and pattern fills of the planar driver.
-#include <bit>
 #include <cstring>
 
 #include "graphics/planar/planar.h"
