@@ -66,6 +66,7 @@ void Vga::decode_gc(uint8_t index) {
         case vga_gc::ENABLE_SET_RESET:
         case vga_gc::ROTATE:
             write_ = vga_pipeline::decode_write(write_registers(), write_);
+            refresh_paths();
             break;
         case vga_gc::COLOUR_COMPARE:
             compare32_ = expand_nibble(v & 0x0F);
@@ -127,6 +128,7 @@ void Vga::write_seq_slow(uint8_t index, uint8_t value) {
             vga_pipeline::set_map_mask(write_, map_mask_);
             break;
         case vga_seq::MEMORY_MODE:
+            settle_latch();  // deferred latches exist only in chain-4
             chain4_ = (value & vga_seq::CHAIN4) != 0;
             refresh_paths();
             dirty_ = true;
@@ -380,6 +382,7 @@ void Vga::set_display(const DisplayFormat& display) {
         decode_gc(static_cast<uint8_t>(i));
     map_mask_ = seq_[vga_seq::MAP_MASK] & 0x0F;
     vga_pipeline::set_map_mask(write_, map_mask_);
+    settle_latch();
     chain4_ = (seq_[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
     refresh_paths();
     seq_index_ = gc_index_ = crtc_index_ = 0;

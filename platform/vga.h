@@ -244,7 +244,8 @@ class Vga {
             latch_deferred_ = false;
         }
     }
-    // For paths that load the latches afresh.
+    // For chain-4 paths that load the latches afresh (planar paths never
+    // find them deferred: a switch out of chain-4 settles them).
     [[gnu::always_inline]] void drop_deferred_latch() {
         if (latch_deferred_) [[unlikely]]
             latch_deferred_ = false;
@@ -268,13 +269,17 @@ class Vga {
     bool chain4_ = false;
     bool read_mode1_ = false;
     // The common cases, each one compare on the map offset: map_size_ when
-    // planar (not chain-4), else 0; and when also in read mode 0.
+    // planar (not chain-4), else 0; and when also in read mode 0; and when
+    // also every plane takes set/reset or the latches (the drawing write).
     uint32_t planar_size_ = 0;
     uint32_t plain_read_size_ = 0;
-    // Keeps the two above following map_size_, chain4_ and read_mode1_.
+    uint32_t draw_size_ = 0;
+    // Keeps the three above following map_size_, chain4_, read_mode1_ and
+    // the write mode.
     void refresh_paths() {
         planar_size_ = chain4_ ? 0 : map_size_;
         plain_read_size_ = read_mode1_ ? 0 : planar_size_;
+        draw_size_ = write_.cpu_free ? plain_read_size_ : 0;
     }
 
     // Registers as stored; every index keeps what was written to it.
@@ -304,7 +309,6 @@ class Vga {
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
     uint32_t a = offset - map_base_;
     if (a < plain_read_size_) [[likely]] {  // planar, read mode 0, inside the map
-        drop_deferred_latch();
         latch_ = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         return static_cast<uint8_t>(latch_ >> read_shift_);
     }
@@ -320,7 +324,6 @@ class Vga {
         drop_deferred_latch();
         latch_ = mem_[a >> 2];
     } else {
-        drop_deferred_latch();
         latch_ = mem_[a & (PLANE_SIZE - 1)];
         if (!read_mode1_) return static_cast<uint8_t>(latch_ >> read_shift_);
     }
@@ -329,8 +332,15 @@ class Vga {
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
-    if (a < planar_size_) [[likely]] {  // planar, inside the map
-        drop_deferred_latch();
+    if (a < draw_size_) [[likely]] {  // the planar driver's drawing write
+        dirty_ = true;
+        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        const uint32_t latch = word;
+        latch_ = latch;
+        word = vga_pipeline::write_back_free(write_, latch);
+        return static_cast<uint8_t>(latch >> read_shift_);
+    }
+    if (a < planar_size_) {  // planar, inside the map
         dirty_ = true;
         uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         const uint32_t latch = word;
@@ -372,7 +382,6 @@ class Vga {
                 static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
         return old;
     }
-    drop_deferred_latch();
     uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
     const uint32_t latch = word;
     latch_ = latch;

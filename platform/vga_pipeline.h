@@ -209,10 +209,13 @@ constexpr WriteState decode_write(const WriteRegisters& r, WriteState w = {}) {
 // A write back to the word the latches were just loaded from (a read and a
 // write of one address, as xchg and a self-move do): the new memory word,
 // map mask applied. Equals merge_planes(latch, write_result(...), map_mask32).
+// This form for cpu_free: as in write_result, with the map mask folded in.
+[[gnu::always_inline]] constexpr uint32_t write_back_free(const WriteState& w, uint32_t latch) {
+    return (w.free_k & w.store_mask32) ^ (latch & ~(w.free_nb & w.store_mask32));
+}
 [[gnu::always_inline]] constexpr uint32_t write_back(const WriteState& w, uint8_t cpu,
                                                      uint32_t latch) {
-    if (w.cpu_free)  // as in write_result, with the map mask folded in
-        return (w.free_k & w.store_mask32) ^ (latch & ~(w.free_nb & w.store_mask32));
+    if (w.cpu_free) return write_back_free(w, latch);
     return latch ^ ((write_result(w, cpu, latch) ^ latch) & w.map_mask32);
 }
 
