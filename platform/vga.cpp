@@ -533,6 +533,7 @@ void Vga::self_move_general(uint32_t* words, uint32_t count) const {
 }
 
 void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
+    settle_latch();
     uint32_t d, s;
     if (!contiguous(dst, count, backward, d) || !contiguous(src, count, backward, s)) {
         copy_bytes(dst, src, count, backward);

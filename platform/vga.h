@@ -229,7 +229,8 @@ class Vga {
     // then held in deferred form: the word at latch_word_ as it is now, with
     // the byte at latch_shift_ put back to latch_byte_, which was the value
     // when it was read. Valid while no other write has touched memory, so
-    // every path that writes memory or reads latch_ settles it first.
+    // every chain-4 path that writes memory or reads latch_ settles it
+    // first; planar paths need not, as leaving chain-4 settles it.
     bool latch_deferred_ = false;
     uint8_t latch_shift_ = 0;
     uint8_t latch_byte_ = 0;
@@ -392,7 +393,6 @@ class Vga {
 }
 
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
-    settle_latch();
     uint32_t a = offset - map_base_;
     if (a < planar_size_) [[likely]] {  // planar, inside the map
         if (!dirty_) dirty_ = true;     // a load, not a store, per byte
@@ -409,6 +409,7 @@ class Vga {
     a += bank_base_;
     if (!dirty_) dirty_ = true;  // a load, not a store, per byte
     if (chain4_) {
+        settle_latch();
         a &= CHAIN4_SIZE - 1;
         const unsigned plane = a & 3;
         if (!((map_mask_ >> plane) & 1)) return;
@@ -440,7 +441,6 @@ class Vga {
 // plane goes straight to its word loop; everything else to copy_general.
 [[gnu::always_inline]] inline void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count,
                                                  bool backward) {
-    settle_latch();
     if (dst == src && !backward) {
         const uint32_t a = dst - map_base_;
         if (count != 0 && a < planar_size_ && count <= planar_size_ - a &&
