@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "platform/bios.h"
 
@@ -177,10 +179,6 @@ uint8_t Machine::read_input_status() {
     return vga_.port_read(vga_port::INPUT_STATUS_1, timed_now(Poll::retrace));
 }
 
-void Machine::record_port_write(uint16_t port, uint16_t value, uint8_t width) {
-    trace_.push_back(PortWrite{port, value, width, interrupts_});
-}
-
 // --- Time ---
 
 uint64_t Machine::timed_now(Poll why) {
@@ -302,12 +300,23 @@ const std::vector<Tone>& Machine::tones() const {
 }
 
 void Machine::trace_ports(bool on) {
+    if (on && !trace_buffer_)
+        trace_buffer_ = std::make_unique_for_overwrite<PortWrite[]>(TRACE_CAPACITY);
     tracing_ = on;
 }
 const std::vector<PortWrite>& Machine::port_trace() const {
+    if (trace_count_ > TRACE_CAPACITY) {
+        throw std::length_error("port trace: " + std::to_string(trace_count_) +
+                                " writes, more than the " + std::to_string(TRACE_CAPACITY) +
+                                " it holds; clear it more often");
+    }
+    // Writes are only ever appended between clears.
+    trace_.insert(trace_.end(), trace_buffer_.get() + trace_.size(),
+                  trace_buffer_.get() + trace_count_);
     return trace_;
 }
 void Machine::clear_port_trace() {
+    trace_count_ = 0;
     trace_.clear();
 }
 

@@ -3,6 +3,7 @@
 // dependency; a Host only hears about what happens through its hooks.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -103,7 +104,10 @@ class Machine {
     uint32_t speaker_divisor() const;
     const std::vector<Tone>& tones() const;
 
-    // Port write trace, off unless a test turns it on.
+    // Port write trace, off unless a test turns it on. Holds up to
+    // TRACE_CAPACITY writes between clears; port_trace() throws
+    // std::length_error when more were made, rather than return a part.
+    static constexpr uint32_t TRACE_CAPACITY = 1u << 20;
     void trace_ports(bool on);
     const std::vector<PortWrite>& port_trace() const;
     void clear_port_trace();
@@ -146,7 +150,14 @@ class Machine {
     uint8_t in_slow(uint16_t port);
     void out_slow(uint16_t port, uint8_t value);
     uint8_t read_input_status();
-    void record_port_write(uint16_t port, uint16_t value, uint8_t width);
+    // In line and without a call, so that the port paths need no
+    // call-clobbered registers: the drawing routines they are part of keep
+    // their values in registers while tracing is off.
+    void record_port_write(uint16_t port, uint16_t value, uint8_t width) {
+        if (trace_count_ < TRACE_CAPACITY)
+            trace_buffer_[trace_count_] = PortWrite{port, value, width, interrupts_};
+        ++trace_count_;  // also counts what did not fit
+    }
     void port_out(uint16_t port, uint8_t value);  // untraced
     uint64_t timed_now(Poll why);
     void poll_host(Poll why, bool for_input);
@@ -201,7 +212,9 @@ class Machine {
     uint8_t* ram_data_;  // ram_.data(), for the inline paths
     bool interrupts_ = true;
     bool tracing_ = false;
-    std::vector<PortWrite> trace_;
+    std::unique_ptr<PortWrite[]> trace_buffer_;  // TRACE_CAPACITY, from the first trace_ports(true)
+    uint32_t trace_count_ = 0;
+    mutable std::vector<PortWrite> trace_;  // what port_trace() returns, brought up to date there
     uint64_t last_timed_poll_ns_ = 0;
     uint32_t tick_adjust_ = 0;  // added to the clock's tick count (writes to the tick cell)
 

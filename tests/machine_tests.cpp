@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "hosts/headless/headless.h"
@@ -114,6 +115,20 @@ TEST(ports, out16_writes_index_then_data_and_traces_once_with_the_interrupt_flag
     EXPECT_EQ(p.m().port_trace().size(), 3u);
     p.m().clear_port_trace();
     EXPECT_TRUE(p.m().port_trace().empty());
+    // A trace read part way keeps growing; one that overflowed is refused
+    // whole rather than returned in part.
+    p.m().trace_ports(true);
+    p.m().out8(0x3C4, 0x02);
+    EXPECT_EQ(p.m().port_trace().size(), 1u);
+    p.m().out8(0x3C5, 0x0F);
+    EXPECT_EQ(p.m().port_trace().back().value, 0x0F);
+    for (uint32_t i = 0; i < pc::Machine::TRACE_CAPACITY; ++i)
+        p.m().out8(0x3C4, 0x02);
+    EXPECT_THROW(p.m().port_trace(), std::length_error);
+    p.m().clear_port_trace();
+    p.m().out8(0x3C4, 0x04);
+    ASSERT_EQ(p.m().port_trace().size(), 1u);
+    EXPECT_EQ(p.m().port_trace()[0].value, 0x04);
 }
 
 // --- String operations: fast paths equal the byte-by-byte semantics ---
