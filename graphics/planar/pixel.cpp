@@ -39,12 +39,26 @@ void end_draw() {
     gc_write(GC_BIT_MASK, 0xFF);
 }
 
-void put_pixel(int16_t x, int16_t y) {
-    if (point_clipped(x, y)) return;
-    const PixelAddress a = pixel_address(x, y);
+namespace {
+[[gnu::always_inline]] inline void plot(const PixelAddress& a) {
     gc_write(GC_BIT_MASK, a.mask);
     gc_write(GC_SET_RESET, GraphState.colour);
     latch_write(video_ptr(a));
+}
+// The other addressing variant, out of line: the common path then makes no
+// call and needs no saved registers.
+[[gnu::noinline]] void put_pixel_addressed(int16_t x, int16_t y) {
+    plot(GraphState.driver.pixel_address(x, y));
+}
+}  // namespace
+
+void put_pixel(int16_t x, int16_t y) {
+    if (point_clipped(x, y)) return;
+    if (GraphState.driver.pixel_address != planar_pixel_address) {
+        put_pixel_addressed(x, y);
+        return;
+    }
+    plot(pixel_address(x, y));
 }
 
 namespace {
