@@ -238,6 +238,9 @@ class Machine {
 // --- Hot paths: the library calls these per pixel. ---
 
 [[gnu::always_inline]] inline uint8_t Machine::read8(uint32_t linear) {
+    uint8_t value;
+    if (vga_.fast_read(linear, value)) [[likely]]
+        return value;
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE) return vga_.mem_read(window);
     if (linear - TICK_CELL < 4 || linear >= MEMORY_SIZE) [[unlikely]]
@@ -259,9 +262,12 @@ class Machine {
 }
 
 [[gnu::always_inline]] inline uint8_t Machine::exchange8(uint32_t linear, uint8_t value) {
+    uint8_t old;
+    if (vga_.fast_exchange(linear, value, old)) [[likely]]
+        return old;
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE) return vga_.mem_exchange(window, value);
-    const uint8_t old = read8(linear);
+    old = read8(linear);
     write8(linear, value);
     return old;
 }

@@ -101,6 +101,7 @@ void Vga::select_bank(uint8_t value) {
     new_0e_ = value;
     bank_ = (value ^ BANK_INVERT) & BANK_BITS;
     bank_base_ = bank_ * BANK_SIZE;
+    refresh_paths();
 }
 
 void Vga::write_seq_slow(uint8_t index, uint8_t value) {

@@ -6,6 +6,7 @@
 // A0000h-BFFFFh window); the BIOS may also use the register setters below,
 // which behave exactly like the corresponding port writes.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -89,6 +90,12 @@ class Vga {
     // mem_read then mem_write of the same offset (xchg with memory): the
     // drawing idiom of the planar driver, decoded once.
     uint8_t mem_exchange(uint32_t offset, uint8_t value);
+    // The two per-pixel cases by linear address, for the machine's hot path:
+    // a planar read in read mode 0, and the planar driver's drawing write (an
+    // exchange with set/reset or the latches in every plane, read mode 0).
+    // False, with nothing done, where the case does not apply.
+    bool fast_read(uint32_t linear_address, uint8_t& value);
+    bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
     // String instructions over the window (rep stosb, rep movsb forward or
     // backward, repe/repne scasb). Each byte behaves exactly as mem_read /
     // mem_write would, in order; fast paths must give the same memory, latches
@@ -272,15 +279,23 @@ class Vga {
     // The common cases, each one compare on the map offset: map_size_ when
     // planar (not chain-4), else 0; and when also in read mode 0; and when
     // also every plane takes set/reset or the latches (the drawing write).
+    // The last two also end where the bank would wrap round video memory,
+    // so that below them a plane word is mem_[fast_word_ + offset in the map].
     uint32_t planar_size_ = 0;
     uint32_t plain_read_size_ = 0;
     uint32_t draw_size_ = 0;
-    // Keeps the three above following map_size_, chain4_, read_mode1_ and
-    // the write mode.
+    uint32_t fast_base_ = WINDOW_BASE;  // linear address of the memory map
+    uint32_t fast_word_ = 0;            // the plane word at the bank's start
+    // Keeps the fields above following map_base_, map_size_, bank_base_,
+    // chain4_, read_mode1_ and the write mode.
     void refresh_paths() {
         planar_size_ = chain4_ ? 0 : map_size_;
-        plain_read_size_ = read_mode1_ ? 0 : planar_size_;
+        const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
+        const uint32_t unwrapped = std::min(planar_size_, PLANE_SIZE - bank_word);
+        plain_read_size_ = read_mode1_ ? 0 : unwrapped;
         draw_size_ = write_.cpu_free ? plain_read_size_ : 0;
+        fast_base_ = WINDOW_BASE + map_base_;
+        fast_word_ = bank_word;
     }
 
     // Registers as stored; every index keeps what was written to it.
@@ -307,10 +322,32 @@ class Vga {
 
 // --- Hot paths, called per byte by the machine ---
 
+[[gnu::always_inline]] inline bool Vga::fast_read(uint32_t linear_address, uint8_t& value) {
+    const uint32_t a = linear_address - fast_base_;
+    if (a >= plain_read_size_) return false;
+    latch_ = mem_[fast_word_ + a];
+    value = static_cast<uint8_t>(latch_ >> read_shift_);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool Vga::fast_exchange(uint32_t linear_address, uint8_t value,
+                                                      uint8_t& old) {
+    (void)value;  // set/reset or the latches give every plane its bits
+    const uint32_t a = linear_address - fast_base_;
+    if (a >= draw_size_) return false;
+    dirty_ = true;
+    uint32_t& word = mem_[fast_word_ + a];
+    const uint32_t latch = word;
+    latch_ = latch;
+    word = vga_pipeline::write_back_free(write_, latch);
+    old = static_cast<uint8_t>(latch >> read_shift_);
+    return true;
+}
+
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
     uint32_t a = offset - map_base_;
     if (a < plain_read_size_) [[likely]] {  // planar, read mode 0, inside the map
-        latch_ = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        latch_ = mem_[fast_word_ + a];
         return static_cast<uint8_t>(latch_ >> read_shift_);
     }
     if (a >= map_size_) return 0xFF;
@@ -335,7 +372,7 @@ class Vga {
     uint32_t a = offset - map_base_;
     if (a < draw_size_) [[likely]] {  // the planar driver's drawing write
         dirty_ = true;
-        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        uint32_t& word = mem_[fast_word_ + a];
         const uint32_t latch = word;
         latch_ = latch;
         word = vga_pipeline::write_back_free(write_, latch);

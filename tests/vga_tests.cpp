@@ -379,6 +379,26 @@ TEST(vga_bank, planar_address_wraps_at_plane_size) {
     out_seq(vga, 0x0E, 0x06);  // bank 4: 40000h wraps to 0
     vga.mem_write(0x0010, 0x24);
     EXPECT_EQ(vga.plane_byte(3, 0x00010), 0x24);
+    // The drawing exchange and the plain read across the wrap of a 128 KB
+    // map in bank 3: by linear address only up to the wrap, by window offset
+    // on both sides of it.
+    out_seq(vga, 0x0E, 0x01);
+    out_gc(vga, pc::vga_gc::MISC, 0x01);  // 128 KB at A0000h
+    out_gc(vga, pc::vga_gc::SET_RESET, 0x05);
+    out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, 0x0F);
+    EXPECT_EQ(vga.mem_read(0x0FFFF), 0x42);  // plane 0 of word 3FFFFh
+    EXPECT_EQ(vga.mem_exchange(0x10010, 0x00), 0x24);
+    EXPECT_EQ(vga.planes()[0x10], 0x00FF00FFu);
+    uint8_t old = 0, value = 0;
+    EXPECT_FALSE(vga.fast_exchange(0xA0000 + 0x10011, 0x00, old));
+    EXPECT_FALSE(vga.fast_read(0xA0000 + 0x10011, value));
+    ASSERT_TRUE(vga.fast_exchange(0xA0000 + 0x0FFFE, 0x00, old));
+    EXPECT_EQ(vga.planes()[0x3FFFE], 0x00FF00FFu);
+    vga.set_plane_byte(0, 0x3FFFD, 0x5A);
+    ASSERT_TRUE(vga.fast_read(0xA0000 + 0x0FFFD, value));
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(vga.latches(), 0x0000005Au);
+    EXPECT_FALSE(vga.fast_read(0xA0000 + 0x20000, value));  // past the map
 }
 
 // --- Registers through the ports ---
