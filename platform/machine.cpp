@@ -32,6 +32,12 @@ Machine::Machine(Clock& clock, Host* host)
 
 // --- Memory ---
 
+uint8_t Machine::exchange_slow(uint32_t linear, uint8_t value) {
+    const uint8_t old = read8(linear);
+    write8(linear, value);
+    return old;
+}
+
 uint8_t Machine::read_slow(uint32_t linear) {
     linear &= MEMORY_SIZE - 1;
     if (linear - TICK_CELL < 4)

@@ -144,6 +144,9 @@ class Machine {
     // Slow paths of the processor's view.
     uint8_t read_slow(uint32_t linear);
     void write_slow(uint32_t linear, uint8_t value);
+    // Out of line and in tail position, so that the callers' fast paths keep
+    // nothing alive across a call.
+    uint8_t exchange_slow(uint32_t linear, uint8_t value);
     void fill_slow(uint32_t linear, uint8_t value, uint32_t count);
     void copy_slow(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     uint32_t scan_slow(uint32_t linear, uint8_t value, uint32_t count, bool until_equal);
@@ -267,9 +270,7 @@ class Machine {
         return old;
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE) return vga_.mem_exchange(window, value);
-    old = read8(linear);
-    write8(linear, value);
-    return old;
+    return exchange_slow(linear, value);
 }
 
 // String instructions wholly inside the VGA window go straight to the

@@ -59,13 +59,29 @@ vga_pipeline::WriteRegisters Vga::write_registers() const {
         gc(vga_gc::BIT_MASK)};
 }
 
+void Vga::decode_write() {
+    const vga_pipeline::WriteState old = write_;
+    write_ = vga_pipeline::decode_write(write_registers(), write_);
+    // Routines set the same mode and function again at every call, and the
+    // table depends only on these four.
+    if (set_reset_words_ready_ && old.fixed_select == write_.fixed_select &&
+        old.alu_a == write_.alu_a && old.alu_b == write_.alu_b && old.alu_c == write_.alu_c)
+        return;
+    for (uint8_t value = 0; value < set_reset_words_.size(); ++value) {
+        vga_pipeline::WriteState w = write_;
+        vga_pipeline::set_set_reset(w, value);
+        set_reset_words_[value] = {w.fixed, w.free_k, w.free_nb};
+    }
+    set_reset_words_ready_ = true;
+}
+
 void Vga::decode_gc(uint8_t index) {
     const uint8_t v = gc_[index];
     switch (index) {
         case vga_gc::SET_RESET:
         case vga_gc::ENABLE_SET_RESET:
         case vga_gc::ROTATE:
-            write_ = vga_pipeline::decode_write(write_registers(), write_);
+            decode_write();
             refresh_paths();
             break;
         case vga_gc::COLOUR_COMPARE:
@@ -75,7 +91,7 @@ void Vga::decode_gc(uint8_t index) {
             read_shift_ = static_cast<uint8_t>(8 * (v & 3));
             break;
         case vga_gc::MODE:
-            write_ = vga_pipeline::decode_write(write_registers(), write_);
+            decode_write();
             read_mode1_ = (v & 0x08) != 0;
             refresh_paths();
             break;

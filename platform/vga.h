@@ -267,6 +267,15 @@ class Vga {
 
     // Decoded state used per byte.
     vga_pipeline::WriteState write_;
+    // What set_set_reset makes of each set/reset value under the current
+    // write mode, enable set/reset and function, so that a set/reset write
+    // (per primitive, and per pixel in put_pixel) only copies three words.
+    struct SetResetWords {
+        uint32_t fixed, free_k, free_nb;
+    };
+    std::array<SetResetWords, 16> set_reset_words_{};
+    bool set_reset_words_ready_ = false;
+    void decode_write();        // write_, and set_reset_words_ where they change
     uint32_t map_base_ = 0;     // window offset of the memory map (GC 06h)
     uint32_t map_size_ = 0;     // its length in bytes
     uint32_t bank_base_ = 0;    // bank x 64 KB
@@ -507,10 +516,14 @@ class Vga {
         return;
     }
     switch (index) {
-        case vga_gc::SET_RESET:
+        case vga_gc::SET_RESET: {
             gc_[index] = value;
-            vga_pipeline::set_set_reset(write_, value);
+            const SetResetWords& words = set_reset_words_[value & 0x0F];
+            write_.fixed = words.fixed;
+            write_.free_k = words.free_k;
+            write_.free_nb = words.free_nb;
             return;
+        }
         case vga_gc::READ_MAP:
             gc_[index] = value;
             read_shift_ = static_cast<uint8_t>(8 * (value & 3));
