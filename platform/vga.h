@@ -90,10 +90,11 @@ class Vga {
     // mem_read then mem_write of the same offset (xchg with memory): the
     // drawing idiom of the planar driver, decoded once.
     uint8_t mem_exchange(uint32_t offset, uint8_t value);
-    // The two per-pixel cases by linear address, for the machine's hot path:
-    // a planar read in read mode 0, and the planar driver's drawing write (an
-    // exchange with set/reset or the latches in every plane, read mode 0).
-    // False, with nothing done, where the case does not apply.
+    // The per-pixel cases by linear address, for the machine's hot path: a
+    // planar read in read mode 0; the planar driver's drawing write (an
+    // exchange with set/reset or the latches in every plane, read mode 0);
+    // the packed driver's (a chain-4 exchange storing the byte itself).
+    // False, with nothing done, where no such case applies.
     bool fast_read(uint32_t linear_address, uint8_t& value);
     bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
     // String instructions over the window (rep stosb, rep movsb forward or
@@ -233,18 +234,17 @@ class Vga {
     // A chain-4 read takes only its own byte, so that it never waits on a
     // byte store into the same word (a wider load across a just-stored byte
     // does not get the stored value forwarded and stalls). The latches are
-    // then held in deferred form: the word at latch_word_ as it is now, with
-    // the byte at latch_shift_ put back to latch_byte_, which was the value
-    // when it was read. Valid while no other write has touched memory, so
-    // every chain-4 path that writes memory or reads latch_ settles it
-    // first; planar paths need not, as leaving chain-4 settles it.
+    // then held in deferred form: the word holding linear byte latch_at_ as
+    // it is now, with that byte put back to latch_byte_, its value when it
+    // was read. Valid while no other write has touched memory, so every
+    // chain-4 path that writes memory or reads latch_ settles it first;
+    // planar paths need not, as leaving chain-4 settles it.
     bool latch_deferred_ = false;
-    uint8_t latch_shift_ = 0;
     uint8_t latch_byte_ = 0;
-    uint32_t latch_word_ = 0;
+    uint32_t latch_at_ = 0;
     [[gnu::always_inline]] uint32_t deferred_latch() const {
-        const uint32_t keep = ~(0xFFu << latch_shift_);
-        return (mem_[latch_word_] & keep) | (uint32_t{latch_byte_} << latch_shift_);
+        const unsigned shift = 8 * (latch_at_ & 3);
+        return (mem_[latch_at_ >> 2] & ~(0xFFu << shift)) | (uint32_t{latch_byte_} << shift);
     }
     [[gnu::always_inline]] void settle_latch() {
         if (latch_deferred_) [[unlikely]] {
@@ -260,8 +260,7 @@ class Vga {
     }
     [[gnu::always_inline]] void defer_latch(uint32_t address, uint8_t byte) {
         latch_deferred_ = true;
-        latch_word_ = address >> 2;
-        latch_shift_ = static_cast<uint8_t>(8 * (address & 3));
+        latch_at_ = address;
         latch_byte_ = byte;
     }
 
@@ -293,6 +292,11 @@ class Vga {
     uint32_t planar_size_ = 0;
     uint32_t plain_read_size_ = 0;
     uint32_t draw_size_ = 0;
+    // The packed driver's drawing store: chain-4, read mode 0, the byte
+    // itself under replace (still subject to the bit and map masks, checked
+    // per store); likewise up to the wrap, from linear byte fast_byte_.
+    uint32_t chain4_draw_size_ = 0;
+    uint32_t fast_byte_ = 0;
     uint32_t fast_base_ = WINDOW_BASE;  // linear address of the memory map
     uint32_t fast_word_ = 0;            // the plane word at the bank's start
     // Keeps the fields above following map_base_, map_size_, bank_base_,
@@ -303,6 +307,11 @@ class Vga {
         const uint32_t unwrapped = std::min(planar_size_, PLANE_SIZE - bank_word);
         plain_read_size_ = read_mode1_ ? 0 : unwrapped;
         draw_size_ = write_.cpu_free ? plain_read_size_ : 0;
+        const uint32_t bank_byte = bank_base_ & (CHAIN4_SIZE - 1);
+        chain4_draw_size_ = chain4_ && !read_mode1_ && write_.plain_replace
+                                ? std::min(map_size_, CHAIN4_SIZE - bank_byte)
+                                : 0;
+        fast_byte_ = bank_byte;
         fast_base_ = WINDOW_BASE + map_base_;
         fast_word_ = bank_word;
     }
@@ -341,9 +350,16 @@ class Vga {
 
 [[gnu::always_inline]] inline bool Vga::fast_exchange(uint32_t linear_address, uint8_t value,
                                                       uint8_t& old) {
-    (void)value;  // set/reset or the latches give every plane its bits
     const uint32_t a = linear_address - fast_base_;
-    if (a >= draw_size_) return false;
+    if (a >= draw_size_) {
+        if (a >= chain4_draw_size_ || write_.store_mask32 != ~0u) return false;
+        dirty_ = true;
+        uint8_t& byte = linear()[fast_byte_ + a];
+        old = byte;
+        defer_latch(fast_byte_ + a, old);
+        byte = value;
+        return true;
+    }
     dirty_ = true;
     uint32_t& word = mem_[fast_word_ + a];
     const uint32_t latch = word;

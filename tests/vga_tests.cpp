@@ -763,6 +763,57 @@ TEST(vga_string_ops, scan_equals_byte_loop) {
     }
 }
 
+// The per-pixel paths by linear address do what a read and a write of the
+// byte do, and decline (doing nothing) wherever they do not apply.
+TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
+    std::mt19937 rng(3456);
+    int fast_exchanges = 0, fast_reads = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        if (rng() % 2) {  // the drivers' drawing states
+            out_gc(fast, pc::vga_gc::MODE, 0x00);
+            out_gc(fast, pc::vga_gc::ENABLE_SET_RESET, fast.seq(4) & 0x08 ? 0x00 : 0x0F);
+            out_gc(fast, pc::vga_gc::ROTATE, static_cast<uint8_t>(rng() % 2 ? 0 : rng() & 0x18));
+        }
+        Vga slow = fast;
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t offset = random_offset(fast, rng);
+            const uint32_t linear = Vga::WINDOW_BASE + offset;
+            const uint8_t value = static_cast<uint8_t>(rng());
+            if (rng() % 4 == 0) {
+                out_gc(fast, pc::vga_gc::BIT_MASK, rng() % 2 ? 0xFF : value);
+                out_gc(slow, pc::vga_gc::BIT_MASK, fast.gc(pc::vga_gc::BIT_MASK));
+            }
+            uint8_t got = 0;
+            if (rng() % 2) {
+                if (fast.fast_exchange(linear, value, got)) {
+                    ++fast_exchanges;
+                } else {
+                    EXPECT_EQ(fast.latches(), slow.latches());  // nothing done
+                    got = fast.mem_exchange(offset, value);
+                }
+                const uint8_t want = slow.mem_read(offset);
+                slow.mem_write(offset, value);
+                EXPECT_EQ(got, want);
+            } else {
+                if (fast.fast_read(linear, got)) {
+                    ++fast_reads;
+                } else {
+                    got = fast.mem_read(offset);
+                }
+                EXPECT_EQ(got, slow.mem_read(offset));
+            }
+            EXPECT_EQ(fast.latches(), slow.latches());
+        }
+        expect_same_state(fast, slow);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(fast_exchanges, 1000);  // the paths under test were taken
+    EXPECT_GT(fast_reads, 1000);
+}
+
 }  // namespace
 
 // The decoded write state follows every register whatever the order they are
