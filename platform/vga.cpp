@@ -14,9 +14,6 @@ namespace {
 
 // Trident 8900-family chip version, answered by a read of sequencer 0Bh.
 constexpr uint8_t CHIP_VERSION = 0x04;
-constexpr uint32_t BANK_SIZE = 0x10000;
-constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
-constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
 
 constexpr std::array<uint8_t, 16> EGA_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -111,13 +108,6 @@ void Vga::decode_gc(uint8_t index) {
         default:
             break;
     }
-}
-
-void Vga::select_bank(uint8_t value) {
-    new_0e_ = value;
-    bank_ = (value ^ BANK_INVERT) & BANK_BITS;
-    bank_base_ = bank_ * BANK_SIZE;
-    refresh_paths();
 }
 
 void Vga::write_seq_slow(uint8_t index, uint8_t value) {

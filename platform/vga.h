@@ -158,6 +158,9 @@ class Vga {
 
   private:
     static constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;  // linear bytes in chain-4
+    static constexpr uint32_t BANK_SIZE = 0x10000;
+    static constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
+    static constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
     static_assert(std::endian::native == std::endian::little,
                   "plane words double as chain-4 bytes only on a little-endian host");
 
@@ -169,7 +172,6 @@ class Vga {
     void decode_gc(uint8_t index);
     vga_pipeline::WriteRegisters write_registers() const;
     void write_seq_slow(uint8_t index, uint8_t value);
-    void select_bank(uint8_t value);
     uint8_t read_seq_port();
     void write_port_slow(uint16_t port, uint8_t value);
     uint8_t input_status_1(uint64_t now_ns) const;
@@ -303,17 +305,41 @@ class Vga {
     // chain4_, read_mode1_ and the write mode.
     void refresh_paths() {
         planar_size_ = chain4_ ? 0 : map_size_;
-        const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
-        const uint32_t unwrapped = std::min(planar_size_, PLANE_SIZE - bank_word);
-        plain_read_size_ = read_mode1_ ? 0 : unwrapped;
-        draw_size_ = write_.cpu_free ? plain_read_size_ : 0;
-        const uint32_t bank_byte = bank_base_ & (CHAIN4_SIZE - 1);
-        chain4_draw_size_ = chain4_ && !read_mode1_ && write_.plain_replace
-                                ? std::min(map_size_, CHAIN4_SIZE - bank_byte)
-                                : 0;
-        fast_byte_ = bank_byte;
+        plain_read_map_ = read_mode1_ ? 0 : planar_size_;
+        draw_map_ = write_.cpu_free ? plain_read_map_ : 0;
+        chain4_draw_map_ = chain4_ && !read_mode1_ && write_.plain_replace ? map_size_ : 0;
         fast_base_ = WINDOW_BASE + map_base_;
+        refresh_planar_bank();
+        refresh_chain4_bank();
+    }
+    // The same for a new bank only (the packed driver selects one per pixel):
+    // in chain-4 the planar sizes stay 0 and the other way round, so only
+    // the current layout's need the new bank.
+    [[gnu::always_inline]] void refresh_bank() {
+        if (chain4_) {
+            refresh_chain4_bank();
+        } else {
+            refresh_planar_bank();
+        }
+    }
+    [[gnu::always_inline]] void refresh_planar_bank() {
+        const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
+        plain_read_size_ = std::min(plain_read_map_, PLANE_SIZE - bank_word);
+        draw_size_ = std::min(draw_map_, PLANE_SIZE - bank_word);
         fast_word_ = bank_word;
+    }
+    [[gnu::always_inline]] void refresh_chain4_bank() {
+        const uint32_t bank_byte = bank_base_ & (CHAIN4_SIZE - 1);
+        chain4_draw_size_ = std::min(chain4_draw_map_, CHAIN4_SIZE - bank_byte);
+        fast_byte_ = bank_byte;
+    }
+    // The fast sizes before the bank's wrap is taken off.
+    uint32_t plain_read_map_ = 0, draw_map_ = 0, chain4_draw_map_ = 0;
+    [[gnu::always_inline]] void select_bank(uint8_t value) {
+        new_0e_ = value;
+        bank_ = (value ^ BANK_INVERT) & BANK_BITS;
+        bank_base_ = bank_ * BANK_SIZE;
+        refresh_bank();
     }
 
     // Registers as stored; every index keeps what was written to it.

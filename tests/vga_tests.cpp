@@ -786,6 +786,11 @@ TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
                 out_gc(fast, pc::vga_gc::BIT_MASK, rng() % 2 ? 0xFF : value);
                 out_gc(slow, pc::vga_gc::BIT_MASK, fast.gc(pc::vga_gc::BIT_MASK));
             }
+            if (rng() % 8 == 0) {  // another bank (the new register set is selected)
+                const auto bank = static_cast<uint8_t>(rng() % 16);
+                out_seq(fast, 0x0E, bank);
+                out_seq(slow, 0x0E, bank);
+            }
             uint8_t got = 0;
             if (rng() % 2) {
                 if (fast.fast_exchange(linear, value, got)) {
