@@ -133,6 +133,7 @@ void Vga::write_seq_slow(uint8_t index, uint8_t value) {
         case vga_seq::MAP_MASK:
             map_mask_ = value & 0x0F;
             vga_pipeline::set_map_mask(write_, map_mask_);
+            refresh_paths();
             break;
         case vga_seq::MEMORY_MODE:
             settle_latch();  // deferred latches exist only in chain-4

@@ -299,6 +299,9 @@ class Vga {
     // per store); likewise up to the wrap, from linear byte fast_byte_.
     uint32_t chain4_draw_size_ = 0;
     uint32_t fast_byte_ = 0;
+    // A planar store (no read) where set/reset or the latches make every
+    // plane's bits and every plane is enabled: the result is the word.
+    uint32_t write_draw_size_ = 0;
     uint32_t fast_base_ = WINDOW_BASE;  // linear address of the memory map
     uint32_t fast_word_ = 0;            // the plane word at the bank's start
     // Keeps the fields above following map_base_, map_size_, bank_base_,
@@ -307,6 +310,7 @@ class Vga {
         planar_size_ = chain4_ ? 0 : map_size_;
         plain_read_map_ = read_mode1_ ? 0 : planar_size_;
         draw_map_ = write_.cpu_free ? plain_read_map_ : 0;
+        write_draw_map_ = write_.cpu_free && write_.map_mask32 == ~0u ? planar_size_ : 0;
         chain4_draw_map_ = chain4_ && !read_mode1_ && write_.plain_replace ? map_size_ : 0;
         fast_base_ = WINDOW_BASE + map_base_;
         refresh_planar_bank();
@@ -326,6 +330,7 @@ class Vga {
         const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
         plain_read_size_ = std::min(plain_read_map_, PLANE_SIZE - bank_word);
         draw_size_ = std::min(draw_map_, PLANE_SIZE - bank_word);
+        write_draw_size_ = std::min(write_draw_map_, PLANE_SIZE - bank_word);
         fast_word_ = bank_word;
     }
     [[gnu::always_inline]] void refresh_chain4_bank() {
@@ -334,7 +339,7 @@ class Vga {
         fast_byte_ = bank_byte;
     }
     // The fast sizes before the bank's wrap is taken off.
-    uint32_t plain_read_map_ = 0, draw_map_ = 0, chain4_draw_map_ = 0;
+    uint32_t plain_read_map_ = 0, draw_map_ = 0, chain4_draw_map_ = 0, write_draw_map_ = 0;
     [[gnu::always_inline]] void select_bank(uint8_t value) {
         new_0e_ = value;
         bank_ = (value ^ BANK_INVERT) & BANK_BITS;
@@ -482,8 +487,13 @@ class Vga {
 
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
     uint32_t a = offset - map_base_;
-    if (a < planar_size_) [[likely]] {  // planar, inside the map
-        if (!dirty_) dirty_ = true;     // a load, not a store, per byte
+    if (a < write_draw_size_) [[likely]] {
+        dirty_ = true;
+        mem_[fast_word_ + a] = vga_pipeline::write_back_free(write_, latch_);
+        return;
+    }
+    if (a < planar_size_) {  // planar, inside the map
+        dirty_ = true;
         uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
         // Every plane enabled (the drawing state): the old word does not
@@ -603,6 +613,7 @@ class Vga {
         seq_[index] = value;
         map_mask_ = value & 0x0F;
         vga_pipeline::set_map_mask(write_, map_mask_);
+        refresh_paths();
         return;
     }
     write_seq_slow(index, value);
