@@ -326,10 +326,13 @@ class Machine {
 }
 
 [[gnu::always_inline]] inline void Machine::out16(uint16_t port, uint16_t value) {
+    // The trace puts the word together from its bytes, so that the caller
+    // need not: a driver's index and data go straight to the two ports.
+    const uint8_t low = lo(value), high = hi(value);
     if (tracing_) [[unlikely]]
-        record_port_write(port, value, 16);
-    port_out(port, lo(value));
-    port_out(static_cast<uint16_t>(port + 1), hi(value));
+        record_port_write(port, word(high, low), 16);
+    port_out(port, low);
+    port_out(static_cast<uint16_t>(port + 1), high);
 }
 
 inline uint16_t Machine::in16(uint16_t port) {
