@@ -178,6 +178,42 @@ TEST(seed_fill, without_border_pixels_fills_strictly_inside_clip_rect) {
     EXPECT_EQ(fake.reads_not_strictly_inside, 0);
 }
 
+// The trace tests each neighbour against ClipRect only next to its edges and
+// reads the neighbours straight elsewhere. ClipRects that cut through the
+// outlines, lie on them or one pixel inside or outside them, and ClipRects
+// only a few pixels across, give the flood region and never read a pixel on
+// or outside an edge.
+TEST(seed_fill, clip_rect_edges_through_and_near_the_outlines_bound_the_fill) {
+    struct Case {
+        int16_t x0, y0, x1, y1;  // ClipRect
+        int16_t seed_x, seed_y;
+    };
+    const Case cases[] = {
+        {20, 0, 63, 30, 30, 12},   // cuts the outline's top and right sides
+        {20, 0, 63, 47, 30, 12},   // cuts its top and bottom sides
+        {8, 6, 50, 40, 30, 12},    // on the outline
+        {9, 7, 49, 39, 30, 12},    // one pixel inside it
+        {7, 5, 51, 41, 30, 12},    // one pixel outside it
+        {0, 24, 63, 47, 12, 30},   // through the island
+        {0, 0, 34, 47, 12, 30},    // through the island, the other way
+        {29, 11, 31, 13, 30, 12},  // one pixel strictly inside
+        {29, 11, 32, 14, 30, 12},  // two by two
+        {27, 9, 33, 15, 30, 12},   // five by five
+        {27, 9, 28, 40, 27, 20},   // no pixel strictly inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "clip " << c.x0 << ", " << c.y0 << " - " << c.x1 << ", " << c.y1);
+        RecordingDriver fake(64, 48);
+        outline(8, 6, 50, 40);
+        draw_ellipse(30, 26, 8, 6);  // an island
+        set_clip(c.y1, c.x1, c.y0, c.x0);
+        fake.forget_calls();
+        expect_fill_like_flood(fake, c.seed_x, c.seed_y);
+        EXPECT_EQ(fake.reads_not_strictly_inside, 0);
+    }
+}
+
 TEST(seed_fill, a_seed_on_a_border_pixel_starts_the_trace_there) {
     RecordingDriver fake(64, 48);
     outline(5, 5, 40, 30);

@@ -19,15 +19,14 @@ namespace {
 // Chain code: 0 E, 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE (y grows downward).
 constexpr int8_t step_x[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int8_t step_y[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-constexpr uint8_t NO_MOVE = 8;  // last_dir before the first move of a trace
+// last_dir before the first move of a trace; find_move when nothing counts as border
+constexpr uint8_t NO_MOVE = 8;
 
 // Module state, set up afresh by every call.
 BoundaryPoint points[MAX_BOUNDARY_POINTS];
 uint16_t point_count;
 uint16_t resume_index;  // where find_island continues in the sorted list
 uint16_t border;
-int16_t cur_x, cur_y;  // the tracer's current pixel
-uint8_t search_dir, last_dir, prev_dir;
 // Set when the list ran out of room or a trace did not close: the outlines are
 // then incomplete, no span can be trusted, and nothing is filled.
 bool abandoned;
@@ -51,47 +50,102 @@ void mark_last_run() {
     if (point_count > 0) points[point_count - 1].kind = RUN_POINT;
 }
 
-bool strictly_inside_clip(int16_t x, int16_t y) {
-    return x > GraphState.clip_x0 && x < GraphState.clip_x1 && y > GraphState.clip_y0 &&
-           y < GraphState.clip_y1;
+// The tracer's registers. They live in the trace's own frame rather than in
+// module storage: the trace calls get_pixel through the driver table for
+// every neighbour it tries, and state the callee cannot reach stays in
+// registers across those calls.
+struct Tracer {
+    int16_t x, y;  // the current pixel
+    uint8_t search_dir, last_dir, prev_dir;
+};
+
+// The integers first .. first + count - 1, tested with one unsigned compare.
+struct Range {
+    int32_t first;
+    uint32_t count;
+
+    static Range between(int32_t first, int32_t last) {
+        return {first, static_cast<uint32_t>(std::max(0, last - first + 1))};
+    }
+    bool contains(int32_t v) const { return static_cast<uint32_t>(v - first) < count; }
+};
+
+// "Counts as border" for the trace, with ClipRect, the border colour and the
+// driver's get_pixel taken once per trace (no slot changes them). Pixels on
+// or outside the edges of ClipRect count without being read.
+struct BorderTest {
+    Range inner_x, inner_y;  // strictly inside ClipRect
+    Range core_x, core_y;    // with every neighbour strictly inside ClipRect
+    uint16_t colour;
+    uint8_t (*get_pixel)(int16_t x, int16_t y);
+
+    static BorderTest current() {
+        const GraphStateRecord& g = GraphState;
+        return {Range::between(g.clip_x0 + 1, g.clip_x1 - 1),
+                Range::between(g.clip_y0 + 1, g.clip_y1 - 1),
+                Range::between(g.clip_x0 + 2, g.clip_x1 - 2),
+                Range::between(g.clip_y0 + 2, g.clip_y1 - 2),
+                border,
+                g.driver.get_pixel};
+    }
+    bool operator()(int16_t x, int16_t y) const {
+        if (!inner_x.contains(x) || !inner_y.contains(y)) return true;
+        return get_pixel(x, y) == colour;
+    }
+};
+
+// The move from (x, y): the first of seven directions from search_dir - 1
+// upward (search_dir - 2 is never tried) whose neighbour counts as border, or
+// NO_MOVE when none does. Away from the edges of ClipRect, which is nearly
+// everywhere, the neighbours are read without testing each against it: the
+// loop round get_pixel then holds little enough to stay in registers.
+uint8_t find_move(const BorderTest& is_border, int16_t x, int16_t y, uint8_t search_dir) {
+    auto d = static_cast<uint8_t>((search_dir + 7) & 7);
+    if (is_border.core_x.contains(x) && is_border.core_y.contains(y)) {
+        const auto get_pixel = is_border.get_pixel;
+        const uint16_t colour = is_border.colour;
+        for (int tries = 0; tries < 7; ++tries, d = static_cast<uint8_t>((d + 1) & 7)) {
+            const auto nx = static_cast<int16_t>(x + step_x[d]);
+            const auto ny = static_cast<int16_t>(y + step_y[d]);
+            if (get_pixel(nx, ny) == colour) return d;
+        }
+        return NO_MOVE;
+    }
+    for (int tries = 0; tries < 7; ++tries, d = static_cast<uint8_t>((d + 1) & 7)) {
+        if (is_border(static_cast<int16_t>(x + step_x[d]), static_cast<int16_t>(y + step_y[d])))
+            return d;
+    }
+    return NO_MOVE;
 }
 
-// Moves the tracer one pixel in direction d if that pixel counts as border,
-// noting the pixel it leaves: once where the outline crosses a line, twice
-// where it turns between going down and going up, not at all inside a
-// horizontal run, whose ends are marked RUN_POINT so that a run opens no span.
-bool try_step(uint8_t d) {
-    const auto nx = static_cast<int16_t>(cur_x + step_x[d]);
-    const auto ny = static_cast<int16_t>(cur_y + step_y[d]);
-    if (strictly_inside_clip(nx, ny) && GraphState.driver.get_pixel(nx, ny) != border) {
-        return false;
-    }
-    const uint8_t l = last_dir;
+// Notes the pixel the tracer leaves by a move in direction d: once where the
+// outline crosses a line, twice where it turns between going down and going
+// up, not at all inside a horizontal run, whose ends are marked RUN_POINT so
+// that a run opens no span.
+void note_move(Tracer& t, uint8_t d) {
+    const uint8_t l = t.last_dir;
     if (d == l) {
         if (l == 0) {
             mark_last_run();
         } else if (l != 4) {
-            append(cur_x, cur_y, SPAN_POINT);
+            append(t.x, t.y, SPAN_POINT);
         }
     } else {
         if (l == 4) {
-            if (prev_dir == 5) mark_last_run();
-            append(cur_x, cur_y, RUN_POINT);
+            if (t.prev_dir == 5) mark_last_run();
+            append(t.x, t.y, RUN_POINT);
         } else if (l == 0) {
             mark_last_run();
-            append(cur_x, cur_y, d == 7 ? RUN_POINT : SPAN_POINT);
+            append(t.x, t.y, d == 7 ? RUN_POINT : SPAN_POINT);
         } else {
-            append(cur_x, cur_y, SPAN_POINT);
+            append(t.x, t.y, SPAN_POINT);
             if ((going_down(l) && going_up(d)) || (going_up(l) && going_down(d))) {
-                append(cur_x, cur_y, SPAN_POINT);
+                append(t.x, t.y, SPAN_POINT);
             }
         }
-        prev_dir = l;
+        t.prev_dir = l;
     }
-    last_dir = d;
-    cur_x = nx;
-    cur_y = ny;
-    return true;
+    t.last_dir = d;
 }
 
 // Moves a closed trace can make: its state after a move is the pixel and the
@@ -107,11 +161,8 @@ uint64_t max_trace_steps() {
 // Follows the outline through (x0, y0) with the region on the right-hand side
 // of the direction of travel, until the trace steps back onto (x0, y0).
 void trace_contour(int16_t x0, int16_t y0) {
-    cur_x = x0;
-    cur_y = y0;
-    search_dir = 6;
-    last_dir = NO_MOVE;
-    prev_dir = 2;
+    const BorderTest is_border = BorderTest::current();
+    Tracer t{x0, y0, 6, NO_MOVE, 2};
     const uint64_t limit = max_trace_steps();
     for (uint64_t steps = 0;; ++steps) {
         if (abandoned) return;
@@ -119,23 +170,19 @@ void trace_contour(int16_t x0, int16_t y0) {
             abandoned = true;
             return;
         }
-        bool moved = false;
-        // Seven tries from search_dir - 1 upward; search_dir - 2 is never tried.
-        for (int k = -1; k <= 5 && !moved; ++k) {
-            const auto d = static_cast<uint8_t>((search_dir + k + 8) % 8);
-            if (try_step(d)) {
-                search_dir = static_cast<uint8_t>(d & ~1u);
-                moved = true;
-            }
-        }
-        if (!moved) {  // a lone border pixel: noted twice, it bounds nothing
-            append(cur_x, cur_y, SPAN_POINT);
-            append(cur_x, cur_y, SPAN_POINT);
+        const uint8_t d = find_move(is_border, t.x, t.y, t.search_dir);
+        if (d == NO_MOVE) {  // a lone border pixel: noted twice, it bounds nothing
+            append(t.x, t.y, SPAN_POINT);
+            append(t.x, t.y, SPAN_POINT);
             return;
         }
-        if (cur_x == x0 && cur_y == y0) break;
+        note_move(t, d);
+        t.x = static_cast<int16_t>(t.x + step_x[d]);
+        t.y = static_cast<int16_t>(t.y + step_y[d]);
+        t.search_dir = static_cast<uint8_t>(d & ~1u);
+        if (t.x == x0 && t.y == y0) break;
     }
-    if (going_up(last_dir)) append(x0, y0, SPAN_POINT);
+    if (going_up(t.last_dir)) append(x0, y0, SPAN_POINT);
 }
 
 // The sort key (y signed, x as an unsigned word, kind) as one number. Equal

@@ -63,28 +63,35 @@ void put_pixel(int16_t x, int16_t y) {
 
 namespace {
 // Planes 3 down to 0 give the colour's bits from the top; read map select is
-// left at plane 0.
+// left at plane 0. Written out plane by plane, each read's bit goes straight
+// to its place in the colour, so no read waits on the bits of the one before.
 [[gnu::always_inline]] inline uint8_t read_colour(VideoPtr p, uint8_t mask) {
-    uint8_t colour = 0;
-    for (int plane = 3; plane >= 0; --plane) {
-        gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));
-        const uint8_t bits = dos::peekb(p.segment, p.offset);
-        colour = static_cast<uint8_t>((colour << 1) | ((bits & mask) != 0 ? 1 : 0));
-    }
-    return colour;
+    const auto plane_bit = [&](uint8_t plane) -> unsigned {
+        gc_write(GC_READ_MAP, plane);
+        return (dos::peekb(p.segment, p.offset) & mask) != 0 ? 1u << plane : 0u;
+    };
+    unsigned colour = plane_bit(3);
+    colour |= plane_bit(2);
+    colour |= plane_bit(1);
+    colour |= plane_bit(0);
+    return static_cast<uint8_t>(colour);
+}
+
+// get_pixel through the driver's pixel_address (ModeType 6), out of line so
+// that the common path carries none of its frame.
+[[gnu::noinline]] uint8_t get_pixel_addressed(int16_t x, int16_t y) {
+    const PixelAddress a = GraphState.driver.pixel_address(x, y);
+    return read_colour(video_ptr(a), a.mask);
 }
 }  // namespace
 
 uint8_t get_pixel(int16_t x, int16_t y) {
-    if (GraphState.driver.pixel_address == planar_pixel_address) {
-        // The row variant in line, as scalars (no PixelAddress to unpack).
-        const auto ux = static_cast<uint16_t>(x);
-        const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
-        return read_colour({GraphState.video_seg, static_cast<uint16_t>(row + (ux >> 3))},
-                           static_cast<uint8_t>(0x80 >> (ux & 7)));
-    }
-    const PixelAddress a = GraphState.driver.pixel_address(x, y);
-    return read_colour(video_ptr(a), a.mask);
+    if (GraphState.driver.pixel_address != planar_pixel_address) return get_pixel_addressed(x, y);
+    // The row variant in line, as scalars (no PixelAddress to unpack).
+    const auto ux = static_cast<uint16_t>(x);
+    const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
+    return read_colour({GraphState.video_seg, static_cast<uint16_t>(row + (ux >> 3))},
+                       static_cast<uint8_t>(0x80 >> (ux & 7)));
 }
 
 }  // namespace planar
