@@ -560,6 +560,116 @@ TEST(planar_fill_rect, wholly_outside_draws_nothing) {
     EXPECT_TRUE(s.lit().empty());
 }
 
+// A rectangle of one row takes a path of its own; it must make the column
+// walk's port writes and memory accesses exactly. Against it: the same row as
+// the first of two, the second row's pattern byte 0 (so that row writes
+// nothing), over noise, under replace and XOR, at every edge alignment.
+TEST(planar_fill_rect, one_row_writes_exactly_as_the_column_walk) {
+    Screen s;
+    const int y = 41;
+    // Rows y and y + 1 as plane bytes, then the latches.
+    const auto snapshot = [&] {
+        std::vector<uint32_t> out;
+        for (int p = 0; p < 4; ++p) {
+            for (int b = 0; b < 2 * GraphState.bytes_per_line; ++b)
+                out.push_back(s.vga().plane_byte(p, s.byte_offset(0, y) + b));
+        }
+        out.push_back(s.vga().latches());
+        return out;
+    };
+    const auto noise = [&](uint32_t seed) {
+        for (int p = 0; p < 4; ++p) {
+            for (int b = 0; b < 2 * GraphState.bytes_per_line; ++b) {
+                seed = seed * 1103515245u + 12345u;
+                s.vga().set_plane_byte(p, s.byte_offset(0, y) + b,
+                                       static_cast<uint8_t>(seed >> 16));
+            }
+        }
+    };
+    const auto trace = [&] {
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        for (const pc::PortWrite& w : s.pc.machine().port_trace())
+            out.push_back({w.port, static_cast<uint16_t>(w.value | w.width << 8)});
+        return out;
+    };
+    for (const uint8_t write_op : {WRITE_REPLACE, WRITE_XOR}) {
+        GraphState.write_op = write_op;
+        GraphState.driver.begin_draw();
+        for (const uint8_t p : {0xFF, 0x5A, 0x81, 0x0F, 0xF0, 0x7E, 0x00}) {
+            for (int x0 = 0; x0 < 16; ++x0) {
+                for (const int length : {0, 1, 6, 7, 8, 9, 15, 16, 17, 30}) {
+                    const auto x1 = static_cast<int16_t>(x0 + length);
+                    SCOPED_TRACE(testing::Message() << "op " << int(write_op) << " pattern "
+                                                    << int(p) << " x " << x0 << ".." << x1);
+                    const uint32_t seed = static_cast<uint32_t>(x0 * 97 + length + p);
+                    // The pattern row of the first row, then only zero rows.
+                    const uint8_t first_only[8] = {p, 0, 0, 0, 0, 0, 0, 0};
+                    const uint8_t solid[8] = {p, p, p, p, p, p, p, p};
+                    std::vector<uint32_t> want;
+                    std::vector<std::pair<uint16_t, uint16_t>> want_trace;
+                    for (const int form : {0, 1, 2}) {
+                        noise(seed);
+                        set_fill(9, 0, 0, form == 2 ? solid : first_only);
+                        s.trace();
+                        const auto rows = static_cast<int16_t>(form == 0 ? y + 1 : y);
+                        GraphState.driver.fill_rect(static_cast<int16_t>(x0), y, x1, rows);
+                        if (form == 0) {
+                            want = snapshot();
+                            want_trace = trace();
+                        } else {
+                            EXPECT_EQ(snapshot(), want) << "form " << form;
+                            EXPECT_EQ(trace(), want_trace) << "form " << form;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// In ModeType 6 the rows of a rectangle may lie in the first window, in the
+// second, or cross from one to the other: every plane byte of a XOR fill
+// over noise is the old byte with the rectangle's bits flipped in the planes
+// of the colour.
+TEST(planar_fill_rect, rows_in_either_window_or_across_flip_exactly_their_bits) {
+    struct Case {
+        int16_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {3, 500, 250, 511},   // first window
+        {3, 505, 250, 520},   // across row 512
+        {3, 512, 250, 530},   // second window
+        {0, 511, 1023, 512},  // whole rows across
+        {9, 511, 9, 511},     // one pixel, last row of the first window
+        {9, 512, 700, 512},   // one row, first of the second window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
+        Screen s(6);
+        s.fill_noise(5);
+        const std::vector<uint8_t> before = s.planes();
+        GraphState.write_op = WRITE_XOR;
+        GraphState.driver.begin_draw();
+        GraphState.fill_colour = 0x0B;
+        GraphState.driver.fill_rect(c.x0, c.y0, c.x1, c.y1);
+        const std::vector<uint8_t> after = s.planes();
+        const size_t plane_bytes = before.size() / 4;
+        for (size_t i = 0; i < before.size(); ++i) {
+            const int plane = static_cast<int>(i / plane_bytes);
+            const uint32_t off = static_cast<uint32_t>(i % plane_bytes);
+            const int y = static_cast<int>(off / GraphState.bytes_per_line);
+            const int xb = static_cast<int>(off % GraphState.bytes_per_line) * 8;
+            uint8_t flip = 0;
+            if (((0x0B >> plane) & 1) && y >= c.y0 && y <= c.y1) {
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (xb + bit >= c.x0 && xb + bit <= c.x1) flip |= 0x80 >> bit;
+                }
+            }
+            ASSERT_EQ(after[i], before[i] ^ flip) << "plane " << plane << " offset " << off;
+        }
+    }
+}
+
 // --- scan_border ---
 
 TEST(planar_scan_border, finds_the_first_border_pixel_at_or_right_of_x) {

@@ -13,9 +13,6 @@ int edge_count;
 int16_t prev_x, prev_y;  // the vertex before the current one (screen pixels)
 int16_t cur_x, cur_y;    // the vertex being added
 int16_t ymin;            // smallest y of all vertices
-int first_edge;          // first edge of the active range not yet exhausted
-int last_edge;           // last edge whose y_start the sweep has reached
-int active_count;        // edges of the range with lines_left != 0 on this line
 
 // A real x crossing to a pixel: truncated toward zero, low 16 bits kept.
 int16_t to_pixel(float x) {
@@ -61,10 +58,18 @@ void add_edge(int16_t next_y) {
     ++edge_count;
 }
 
+// An active edge from its crossing on one line to the next line up.
+[[gnu::always_inline]] inline void step_up(PolygonEdge& e) {
+    e.lines_left = static_cast<int16_t>(e.lines_left - 1);
+    e.x -= e.dx_per_line;
+}
+
+// The sweep's counters are locals, so that they live in registers across the
+// fill_rect calls instead of being stored and reloaded around each.
 void sweep() {
     const DriverTable& d = GraphState.driver;
-    first_edge = 0;
-    last_edge = 0;
+    int first_edge = 0;  // first edge of the active range not yet exhausted
+    int last_edge = 0;   // last edge whose y_start the sweep has reached
     // Wider than the 16-bit lines so that a polygon reaching y = -32768 ends.
     for (int y = edge_table[0].y_start; y >= ymin; --y) {
         while (last_edge < edge_count - 1 && edge_table[last_edge + 1].y_start >= y)
@@ -73,7 +78,7 @@ void sweep() {
             ++first_edge;
 
         // Insertion pass by x; the order of the line before is nearly right.
-        active_count = 0;
+        int active_count = 0;  // edges of the range with lines_left != 0 on this line
         for (int k = first_edge; k <= last_edge; ++k) {
             if (edge_table[k].lines_left == 0) continue;
             ++active_count;
@@ -82,25 +87,27 @@ void sweep() {
             }
         }
 
-        // Even-odd spans between consecutive active crossings.
+        // Even-odd spans between consecutive active crossings. Each active
+        // edge then steps to the next line up, once its crossing is read:
+        // those of the spans here, the rest (past the last pair) after.
         int k = first_edge;
         for (int pair = 0; pair < active_count / 2; ++pair) {
             while (edge_table[k].lines_left == 0)
                 ++k;
-            const int a = k++;
+            PolygonEdge& a = edge_table[k++];
             while (edge_table[k].lines_left == 0)
                 ++k;
-            const int b = k++;
+            PolygonEdge& b = edge_table[k++];
+            const int16_t xa = to_pixel(a.x);
+            const int16_t xb = to_pixel(b.x);
+            step_up(a);
+            step_up(b);
             const auto line = static_cast<int16_t>(y);
-            d.fill_rect(to_pixel(edge_table[a].x), line, to_pixel(edge_table[b].x), line);
+            d.fill_rect(xa, line, xb, line);
         }
         GraphState.pattern_row = static_cast<uint8_t>((GraphState.pattern_row + 1) & 7);
-
-        for (int j = first_edge; j <= last_edge; ++j) {
-            PolygonEdge& e = edge_table[j];
-            if (e.lines_left == 0) continue;
-            e.lines_left = static_cast<int16_t>(e.lines_left - 1);
-            e.x -= e.dx_per_line;
+        for (; k <= last_edge; ++k) {
+            if (edge_table[k].lines_left != 0) step_up(edge_table[k]);
         }
     }
 }

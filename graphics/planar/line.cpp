@@ -96,12 +96,16 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
     return style;
 }
 
-// x1 < x2: one span, the pattern the line style.
+// x1 < x2: one span, the pattern the line style. GraphState is read before
+// the first port write: every store into the adapter may alias it, so a read
+// after one is a reload.
 [[gnu::always_inline]] inline void horizontal_line(int16_t x1, int16_t y, int16_t x2) {
-    gc_write(GC_SET_RESET, GraphState.colour);
-    select_bit_mask();
     const uint8_t style = GraphState.line_style;
-    span_write(span_setup(x1, y, x2), style);
+    const uint8_t colour = GraphState.colour;
+    const Span span = span_setup(x1, y, x2);
+    gc_write(GC_SET_RESET, colour);
+    select_bit_mask();
+    span_write(span, style);
     GraphState.style_bits = style;
 }
 
@@ -141,16 +145,19 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
 }  // namespace
 
 // A horizontal line wholly inside ClipRect (the common case of fills and
-// outlines) goes straight to its span, with no stack frame; the rest, and a
-// line in one pixel, takes general_line.
+// outlines) goes straight to its span; the rest, and a line in one pixel,
+// takes general_line. With the ends ordered, left >= clip_x0 and right <=
+// clip_x1 put both inside.
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (y1 == y2 && x1 != x2 &&
-        (GraphState.clip_enabled == 0 ||
-         (y1 >= GraphState.clip_y0 && y1 <= GraphState.clip_y1 && x1 >= GraphState.clip_x0 &&
-          x1 <= GraphState.clip_x1 && x2 >= GraphState.clip_x0 && x2 <= GraphState.clip_x1))) {
-        if (x2 < x1) std::swap(x1, x2);
-        horizontal_line(x1, y1, x2);
-        return;
+    if (y1 == y2 && x1 != x2) {
+        const int16_t left = x1 < x2 ? x1 : x2;
+        const int16_t right = x1 < x2 ? x2 : x1;
+        if (GraphState.clip_enabled == 0 ||
+            (y1 >= GraphState.clip_y0 && y1 <= GraphState.clip_y1 && left >= GraphState.clip_x0 &&
+             right <= GraphState.clip_x1)) {
+            horizontal_line(left, y1, right);
+            return;
+        }
     }
     general_line(x1, y1, x2, y2);
 }

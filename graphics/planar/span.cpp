@@ -22,6 +22,37 @@ bool uniform_pattern(const uint8_t* pattern) {
     return rows == pattern[0] * 0x0101010101010101ull;
 }
 
+// Calls write(p) for byte `skip` of each of `rows` (>= 1) rows from `row` down.
+template <class Write>
+[[gnu::always_inline]] inline void walk_rows(VideoPtr row, int32_t rows, uint16_t skip,
+                                             Write write) {
+    const uint16_t step = GraphState.bytes_per_line;
+    if (uint64_t{row.offset} + uint64_t(rows - 1) * step + skip <= 0xFFFFu) {
+        // Every row in this window (all rows of ModeTypes 0, 1 and 5): the
+        // offsets need no window test per row, as step_down's would fail.
+        auto at = static_cast<uint16_t>(row.offset + skip);
+        for (; rows > 0; --rows, at = static_cast<uint16_t>(at + step))
+            write(VideoPtr{row.segment, at});
+        return;
+    }
+    for (; rows > 0; --rows) {
+        write(VideoPtr{row.segment, static_cast<uint16_t>(row.offset + skip)});
+        step_down(row, step);
+    }
+}
+
+// The two writes of a column's row: its edge byte, or its bytes of the middle
+// moved onto themselves.
+struct EdgeWrite {
+    [[gnu::always_inline]] void operator()(VideoPtr p) const { latch_write(p); }
+};
+struct RunWrite {
+    uint16_t count;
+    [[gnu::always_inline]] void operator()(VideoPtr p) const {
+        dos::rep_movsb(p.segment, p.offset, p.segment, p.offset, count);
+    }
+};
+
 // `rows` rows of a column under one mask, written once before the first row
 // (as the row walk of fill_column writes it when every row's mask agrees).
 [[gnu::always_inline]] inline void uniform_column(VideoPtr row, int32_t rows, const Column& c,
@@ -29,27 +60,20 @@ bool uniform_pattern(const uint8_t* pattern) {
     const uint8_t mask = c.edge_mask & pattern;
     if (mask == 0) return;
     set_bit_mask(mask);
-    const uint16_t step = GraphState.bytes_per_line;
     if (c.count == 1) {
-        for (; rows > 0; --rows) {
-            latch_write({row.segment, static_cast<uint16_t>(row.offset + c.skip)});
-            step_down(row, step);
-        }
+        walk_rows(row, rows, c.skip, EdgeWrite{});
         return;
     }
     // Whole rows inside one window follow each other in memory, so one string
     // move covers them all, byte for byte the same reads and writes in the
     // same order as row by row.
+    const uint16_t step = GraphState.bytes_per_line;
     if (c.skip == 0 && c.count == step &&
         uint32_t{row.offset} + uint32_t(rows) * step <= 0x10000u) {
         dos::rep_movsb(row.segment, row.offset, row.segment, row.offset, uint32_t(rows) * step);
         return;
     }
-    for (; rows > 0; --rows) {
-        const uint16_t at = static_cast<uint16_t>(row.offset + c.skip);
-        dos::rep_movsb(row.segment, at, row.segment, at, c.count);
-        step_down(row, step);
-    }
+    walk_rows(row, rows, c.skip, RunWrite{c.count});
 }
 
 // Any pattern: each row's mask is the edge mask and its pattern row, written
@@ -76,6 +100,43 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
     }
 }
 
+// One byte of a one-row rectangle under edge mask `edge`, as its column
+// writes it: nothing when the mask is 0.
+[[gnu::always_inline]] inline void single_byte(VideoPtr at, uint8_t edge, uint8_t pattern) {
+    const uint8_t mask = edge & pattern;
+    if (mask == 0) return;
+    set_bit_mask(mask);
+    latch_write(at);
+}
+
+// The column walk of fill_rect for a rectangle of one row, `pattern` its
+// pattern byte: the left edge byte unless its mask is FFh, the middle run,
+// the right edge byte unless its mask is FFh; an edge of mask FFh joins the
+// run. The same port writes and memory accesses, in the same order.
+[[gnu::always_inline]] inline void single_row(const Span& span, uint8_t pattern) {
+    const VideoPtr first = span.at;
+    if (span.n == 0) {
+        single_byte(first, span.left_mask & span.right_mask, pattern);
+        return;
+    }
+    const bool left = span.left_mask != 0xFF;  // the left edge byte apart
+    const bool right = span.right_mask != 0xFF;
+    if (left) single_byte(first, span.left_mask, pattern);
+    const uint16_t start = static_cast<uint16_t>(first.offset + left);
+    const uint32_t count = uint32_t{span.n} + 1u - left - right;
+    if (count != 0 && pattern != 0) {
+        set_bit_mask(pattern);
+        if (count == 1) {
+            latch_write({first.segment, start});
+        } else {
+            dos::rep_movsb(first.segment, start, first.segment, start, count);
+        }
+    }
+    if (right)
+        single_byte({first.segment, static_cast<uint16_t>(first.offset + span.n)}, span.right_mask,
+                    pattern);
+}
+
 }  // namespace
 
 // Rows take FillPattern rows from pattern_row on, cycling through the eight;
@@ -85,12 +146,23 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 // edge bytes, middle runs, right edge bytes) so that a pattern whose rows
 // agree costs one bit mask write per column instead of three per row. An edge
 // whose mask is FFh takes the middle's mask anyway and joins its run.
+//
+// A rectangle of one row (each span of a polygon fill) takes the same writes
+// straight, without the column walk's set-up; its one pattern byte is the
+// same whether or not the pattern's rows agree.
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (rect_clipped(x0, y0, x1, y1)) return;
     const Span span = span_setup(x0, y0, x1);
+    const int32_t rows = int32_t{y1} - y0 + 1;
+    if (rows == 1) {
+        const uint8_t pattern = GraphState.fill_pattern[GraphState.pattern_row & 7u];
+        gc_write(GC_SET_RESET, GraphState.fill_colour);
+        select_bit_mask();
+        single_row(span, pattern);
+        return;
+    }
     gc_write(GC_SET_RESET, GraphState.fill_colour);
     select_bit_mask();
-    const int32_t rows = int32_t{y1} - y0 + 1;
     Column columns[3];
     int n = 0;
     if (span.n == 0) {
