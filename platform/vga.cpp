@@ -626,6 +626,40 @@ uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool un
     return count;
 }
 
+// Four plane words at a time: each word's byte as a read would return it,
+// in every lane at once (a border scan runs through tens of bytes). Returns
+// how many words from `words` are known not to stop the scan, a multiple of
+// four; the caller goes on word by word from there.
+uint32_t Vga::scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t count,
+                                bool until_equal) const {
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    const Quad compare = {compare32_, compare32_, compare32_, compare32_};
+    const Quad dont_care = {dont_care32_, dont_care32_, dont_care32_, dont_care32_};
+    const uint32_t shift = read_shift_;
+    const bool mode1 = read_mode1_;
+    // Read mode 1 gives the complement of the OR of the differing bits.
+    const uint32_t target = mode1 ? uint8_t(~value) : value;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Quad w;
+        std::memcpy(&w, words + i, sizeof w);
+        Quad byte;
+        if (mode1) {
+            Quad x = (w ^ compare) & dont_care;
+            x |= x >> 8;
+            x |= x >> 16;
+            byte = x & 0xFF;
+        } else {
+            byte = (w >> shift) & 0xFF;
+        }
+        const auto stop = until_equal ? byte == target : byte != target;
+        uint64_t halves[2];
+        std::memcpy(halves, &stop, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) break;
+    }
+    return i;
+}
+
 uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {
     settle_latch();
     uint32_t a;
@@ -657,6 +691,7 @@ uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool unti
     }
     const bool mode1 = read_mode1_;
     const unsigned shift = read_shift_;
+    i = scan_planar_quads(words + a, value, count, until_equal);
     for (; i < count; ++i) {
         const uint32_t latch = words[a + i];
         const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)

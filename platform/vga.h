@@ -226,6 +226,8 @@ class Vga {
         std::memcpy(words + count - QUAD, &quad, sizeof quad);
     }
     uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
+    uint32_t scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t count,
+                               bool until_equal) const;
     // Memory address of a window offset when a run of `count` bytes from it
     // (upwards, or downwards when `backward`) is wholly decoded and does not
     // wrap around video memory; false otherwise.

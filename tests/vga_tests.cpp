@@ -733,6 +733,41 @@ TEST(vga_string_ops, self_move_equals_byte_loop_in_drawing_states) {
     }
 }
 
+// A border scan in read mode 1 stops at the first byte where some pixel has
+// the compare colour, whichever plane tells it apart; in read mode 0 at the
+// first byte of the selected plane that differs.
+TEST(vga_string_ops, planar_scan_stops_at_the_first_differing_plane_byte) {
+    for (const uint32_t stop : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 36u, 39u, 40u}) {
+        for (int plane = 0; plane < 4; ++plane) {
+            SCOPED_TRACE(testing::Message() << "stop " << stop << ", plane " << plane);
+            Vga vga;
+            vga.set_display(PLANAR_640x480);
+            const uint32_t start = 0x123;
+            // Colour 0Ch everywhere except one pixel of byte `stop`, whose
+            // plane `plane` is flipped.
+            for (uint32_t i = 0; i < 48; ++i) {
+                for (int p = 0; p < 4; ++p)
+                    vga.set_plane_byte(p, start + i, p >= 2 ? 0xFF : 0x00);
+            }
+            if (stop < 40) {
+                vga.set_plane_byte(plane, start + stop, vga.plane_byte(plane, start + stop) ^ 0x10);
+            }
+            // Read mode 1 against colour 0Ch: every byte is FFh but `stop`.
+            out_gc(vga, pc::vga_gc::COLOUR_COMPARE, 0x0C);
+            out_gc(vga, pc::vga_gc::DONT_CARE, 0x0F);
+            out_gc(vga, pc::vga_gc::MODE, 0x08);
+            EXPECT_EQ(vga.mem_scan(start, 0xFF, 40, false), std::min(stop, 40u));
+            EXPECT_EQ(vga.mem_scan(start, 0xEF, 40, true), std::min(stop, 40u));
+            // Read mode 0, the flipped plane selected.
+            out_gc(vga, pc::vga_gc::MODE, 0x00);
+            out_gc(vga, pc::vga_gc::READ_MAP, static_cast<uint8_t>(plane));
+            const uint8_t run = plane >= 2 ? 0xFF : 0x00;
+            EXPECT_EQ(vga.mem_scan(start, run, 40, false), std::min(stop, 40u));
+            EXPECT_EQ(vga.latches(), vga.planes()[start + std::min(stop, 39u)]);
+        }
+    }
+}
+
 TEST(vga_string_ops, scan_equals_byte_loop) {
     std::mt19937 rng(9012);
     for (int round = 0; round < 300; ++round) {
