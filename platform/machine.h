@@ -286,6 +286,7 @@ class Machine {
 
 [[gnu::always_inline]] inline void Machine::copy8(uint32_t dst, uint32_t src, uint32_t count,
                                                   bool backward) {
+    if (dst == src && !backward && vga_.fast_self_move(dst, count)) return;
     const uint32_t dst_window = dst - Vga::WINDOW_BASE, src_window = src - Vga::WINDOW_BASE;
     if (!backward && dst_window < Vga::WINDOW_SIZE && src_window < Vga::WINDOW_SIZE &&
         count <= Vga::WINDOW_SIZE - dst_window && count <= Vga::WINDOW_SIZE - src_window) {

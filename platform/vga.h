@@ -97,6 +97,9 @@ class Vga {
     // False, with nothing done, where no such case applies.
     bool fast_read(uint32_t linear_address, uint8_t& value);
     bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
+    // rep movsb of `count` bytes onto themselves from a linear address, as
+    // count drawing writes in a row (the planar driver's span middles).
+    bool fast_self_move(uint32_t linear_address, uint32_t count);
     // String instructions over the window (rep stosb, rep movsb forward or
     // backward, repe/repne scasb). Each byte behaves exactly as mem_read /
     // mem_write would, in order; fast paths must give the same memory, latches
@@ -399,6 +402,23 @@ class Vga {
     latch_ = latch;
     word = vga_pipeline::write_back_free(write_, latch);
     old = static_cast<uint8_t>(latch >> read_shift_);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool Vga::fast_self_move(uint32_t linear_address, uint32_t count) {
+    const uint32_t a = linear_address - fast_base_;
+    // count - 1 wraps for 0, which the general path takes.
+    if (a >= draw_size_ || count - 1 >= draw_size_ - a) return false;
+    dirty_ = true;
+    const uint32_t first = fast_word_ + a;
+    const uint32_t last = first + count - 1;
+    if ((write_.free_nb & write_.store_mask32) == ~0u) {
+        // Set/reset replacing every bit of every plane: a fill of one word.
+        latch_ = mem_[last];
+        fill_words_any(mem_.data() + first, count, write_.free_k);
+        return true;
+    }
+    self_move_planar(first, count, last);
     return true;
 }
 

@@ -802,7 +802,7 @@ TEST(vga_string_ops, scan_equals_byte_loop) {
 // byte do, and decline (doing nothing) wherever they do not apply.
 TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
     std::mt19937 rng(3456);
-    int fast_exchanges = 0, fast_reads = 0;
+    int fast_exchanges = 0, fast_reads = 0, fast_moves = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         Vga fast;
@@ -827,7 +827,17 @@ TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
                 out_seq(slow, 0x0E, bank);
             }
             uint8_t got = 0;
-            if (rng() % 2) {
+            if (rng() % 4 == 0) {  // a short run moved onto itself
+                const uint32_t count = rng() % 100;
+                if (fast.fast_self_move(linear, count)) {
+                    ++fast_moves;
+                } else {
+                    EXPECT_EQ(fast.latches(), slow.latches());  // nothing done
+                    fast.mem_copy(offset, offset, count, false);
+                }
+                for (uint32_t k = 0; k < count; ++k)
+                    slow.mem_write(offset + k, slow.mem_read(offset + k));
+            } else if (rng() % 2) {
                 if (fast.fast_exchange(linear, value, got)) {
                     ++fast_exchanges;
                 } else {
@@ -852,6 +862,7 @@ TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
     }
     EXPECT_GT(fast_exchanges, 1000);  // the paths under test were taken
     EXPECT_GT(fast_reads, 1000);
+    EXPECT_GT(fast_moves, 100);
 }
 
 }  // namespace
