@@ -670,6 +670,7 @@ TEST_F(PackedTest, scaled_characters_straddle_the_bank_boundary) {
         {-56, 250, 96, 2, 2},  // C8h widened with its sign is glyph 200
         {200, 90, 101, 2, 1},  // scan lines start at FF..h and carry without crossing
         {200, 255, 99, 3, 1}, {200, 630, 470, 1, 1},
+        {200, 252, 97, 1, 1},  // unscaled, straddles x = 256 on row 102
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") x" << int{c.hscale}

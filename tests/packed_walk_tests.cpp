@@ -368,6 +368,47 @@ TEST_P(PackedWalkBanked, lines_at_the_bank_edge_match_the_plain_walk) {
     }
 }
 
+// Shallow lines (runs of three pixels or more on each row) through the bank
+// edge: along the row where it falls, and from the row above or below it,
+// so that runs carry into the next bank, end on its last byte, and minor
+// steps cross it; solid replace draws them a run at a time.
+TEST_P(PackedWalkBanked, shallow_lines_across_the_bank_edge_match_the_plain_walk) {
+    const int w = GraphState.bytes_per_line;
+    const int edge_y = 65536 / w, edge_x = 65536 % w;
+    ASSERT_LE(edge_y + 1, GraphState.max_y);
+    for (int y = edge_y - 1; y <= edge_y + 1; ++y) {
+        for (int from = edge_x - 13; from <= edge_x + 2; ++from) {
+            for (const int len : {3, 4, 7, 13, 40, 97}) {
+                for (const int rise : {-5, -2, -1, 1, 3, 4}) {
+                    if (len < 3 * std::abs(rise)) continue;
+                    const auto x1 = static_cast<int16_t>(std::clamp(from, 0, w - 1));
+                    const auto x2 = static_cast<int16_t>(std::clamp(from + len, 0, w - 1));
+                    const auto y1 = static_cast<int16_t>(y);
+                    const auto y2 = static_cast<int16_t>(y + rise);
+                    const bool styled = (from + len) % 5 == 0;
+                    set_write_op((from + rise) % 4 == 0 ? WRITE_XOR : WRITE_REPLACE);
+                    GraphState.colour = static_cast<uint8_t>(from + len + rise);
+                    GraphState.line_style = styled ? 0xB6 : 0xFF;
+                    const std::string what = "draw_line(" + std::to_string(x1) + ", " +
+                                             std::to_string(y1) + ", " + std::to_string(x2) + ", " +
+                                             std::to_string(y2) + ")";
+                    compare(
+                        what,
+                        [&] {
+                            GraphState.driver.draw_line(x1, y1, x2, y2);
+                            return 0;
+                        },
+                        [&] {
+                            walk::draw_line(x1, y1, x2, y2);
+                            return 0;
+                        });
+                }
+            }
+        }
+    }
+    GraphState.line_style = 0xFF;
+}
+
 TEST_P(PackedWalk, fill_rects_match_the_plain_walk) {
     const uint8_t patterns[][8] = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                                    {0xFF, 0xAA, 0x55, 0xF0, 0x0F, 0xCC, 0x33, 0x81},

@@ -76,10 +76,21 @@ Cursor cursor_at(int16_t x, int16_t y);
 // stored with store_run, other spans a pixel store per 1 bit.
 void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour);
 
+// store_run for a run that reaches the last byte of its bank.
+void store_run_across(Cursor& at, uint32_t n, uint8_t colour);
+
 // n bytes of colour rightwards from `at` by block stores (solid replace
 // only), selecting each bank the run carries into exactly where the walk
-// would; leaves `at` as draw_span does.
-void store_run(Cursor& at, uint32_t n, uint8_t colour);
+// would; leaves `at` as draw_span does. A run that ends before the bank's
+// last byte, the common case, is one block store in line.
+[[gnu::always_inline]] inline void store_run(Cursor& at, uint32_t n, uint8_t colour) {
+    if (n >= 0x10000u - at.offset) {
+        store_run_across(at, n, colour);
+        return;
+    }
+    if (n != 0) dos::rep_stosb(GraphState.video_seg, at.offset, colour, n);
+    at.offset = static_cast<uint16_t>(at.offset + n);
+}
 
 // The slot routines (the DriverTable packed_driver holds them).
 void put_pixel(int16_t x, int16_t y);

@@ -2,6 +2,7 @@
 // They walk video memory with the same offset-and-bank cursor as the pixel
 // routines (packed.h) and compute each address once.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "graphics/packed/packed.h"
@@ -70,15 +71,29 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
 
 }  // namespace
 
-// Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
-// text_colour; 0 bits leave the screen as it is. Only the corner is clipped.
-[[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
-    CharSetup setup;
-    if (char_setup(code, x, y, setup)) return;
+namespace {
+
+// Each byte with its bits in reverse order.
+constexpr std::array<uint8_t, 256> REVERSED = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (unsigned b = 0; b < 8; ++b)
+            r |= ((v >> b) & 1u) << (7 - b);
+        table[v] = static_cast<uint8_t>(r);
+    }
+    return table;
+}();
+
+// The glyph at setup, each 1 bit a hscale x vscale block of colour, 0 bits
+// leaving the screen as it is. SCALED false: hscale and vscale are 1, known
+// here so that the loops fold away.
+template <bool SCALED>
+[[gnu::always_inline]] inline void draw_glyph(const CharSetup& setup, uint8_t hscale,
+                                              uint8_t vscale) {
+    if constexpr (!SCALED) hscale = vscale = 1;
     const uint16_t seg = GraphState.video_seg;
     const uint8_t colour = GraphState.text_colour;
-    const uint8_t hscale = GraphState.text_hscale;
-    const uint8_t vscale = GraphState.text_vscale;
     const uint32_t line_bytes = GraphState.bytes_per_line;
     const uint32_t glyph_bytes = 8u * hscale;  // one scan line of the glyph
     Cursor at{setup.pixel.offset, setup.pixel.bank};
@@ -90,14 +105,10 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
             if (at.offset + glyph_bytes <= 0xFFFF) {
                 // No step of this scan line carries, so no bank is selected
                 // and only the offset moves: the pixel stores of the 1 bits,
-                // left to right, found by counting leading zeros.
-                for (unsigned left = bits; left != 0;) {
-                    const int i = std::countl_zero(static_cast<uint8_t>(left));
-                    left &= ~(0x80u >> i);
-                    if (hscale == 1) {
-                        dos::xchgb(seg, static_cast<uint16_t>(at.offset + i), colour);
-                        continue;
-                    }
+                // left to right. With the bits reversed, bit i is pixel i and
+                // the lowest 1 bit is the next pixel.
+                for (unsigned left = REVERSED[bits]; left != 0; left &= left - 1) {
+                    const int i = std::countr_zero(left);
                     const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
                     for (uint8_t h = 0; h < hscale; ++h)
                         dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);
@@ -125,6 +136,23 @@ uint32_t image_rows(uint32_t height, uint32_t width) {
                 select_bank(bank);
             }
         }
+    }
+}
+
+}  // namespace
+
+// Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
+// text_colour; 0 bits leave the screen as it is. Only the corner is clipped.
+// Text at scale 1 has a walk of its own.
+[[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
+    CharSetup setup;
+    if (char_setup(code, x, y, setup)) return;
+    const uint8_t hscale = GraphState.text_hscale;
+    const uint8_t vscale = GraphState.text_vscale;
+    if (hscale == 1 && vscale == 1) {
+        draw_glyph<false>(setup, 1, 1);
+    } else {
+        draw_glyph<true>(setup, hscale, vscale);
     }
 }
 

@@ -42,10 +42,10 @@ Cursor cursor_at(int16_t x, int16_t y) {
     return Cursor{p.offset, p.bank};
 }
 
-// Solid replace: one block store per bank the run touches, also where the
-// run crosses a bank edge (there the byte-by-byte walk would take a pixel
-// store per byte). Invariant: the result is the walk's in everything the
-// slots can observe.
+// store_run (packed.h) past the end of its bank. Solid replace: one block
+// store per bank the run touches, also where the run crosses a bank edge
+// (there the byte-by-byte walk would take a pixel store per byte).
+// Invariant: the result is the walk's in everything the slots can observe.
 //  - Port writes: the next bank is selected right after the store that ends
 //    on the last byte of a bank, before any byte of the next bank is touched,
 //    which is where the walk's carry selects it; a run ending on that byte
@@ -55,7 +55,7 @@ Cursor cursor_at(int16_t x, int16_t y) {
 //  - Latches: they keep what the last read loaded instead of the run's last
 //    byte; no routine depends on that, since every write that combines with
 //    the latches (AND, OR, XOR) is an exchange that reloads them first.
-void store_run(Cursor& at, uint32_t n, uint8_t colour) {
+void store_run_across(Cursor& at, uint32_t n, uint8_t colour) {
     const uint16_t seg = GraphState.video_seg;
     for (;;) {
         const uint32_t room = 0x10000u - at.offset;  // bytes left in this bank
@@ -99,41 +99,136 @@ void end_draw() {
 }
 
 // The pixel routines are flattened: the far-memory and port calls they make
-// per pixel are compiled into them rather than called.
+// per pixel are compiled into them rather than called. put_pixel keeps only
+// the offset across the bank selection, which may still call into the
+// adapter (the colour and segment are read after it): one saved register.
 [[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
     if (point_clipped(x, y)) return;  // clip_point, in line
-    store_pixel(cursor_at(x, y), GraphState.colour);
+    const uint16_t offset = cursor_at(x, y).offset;
+    dos::xchgb(GraphState.video_seg, offset, GraphState.colour);
 }
 
 [[gnu::flatten]] uint8_t get_pixel(int16_t x, int16_t y) {
     return dos::peekb(GraphState.video_seg, cursor_at(x, y).offset);
 }
 
-// Every step is an addition to the offset; a step that carries or borrows
-// selects the bank it lands in before the next access. Each pixel takes its
-// major step and, where the error term says so, its minor step, in that
-// order; when both keep the offset inside the bank they are made as one
-// addition, which selects nothing, as the two steps would not.
+// Lines: each pixel takes its major step and, where the error term says
+// so, its minor step, in that order. Every step is an addition to the
+// offset, and one that carries or borrows selects the bank it lands in
+// before the next access.
+namespace {
+
+// A sloped line: major + 1 pixels, major >= minor >= 1, and the two steps
+// in bytes (1 and +-bytes_per_line, in the order of the axes). Bresenham's
+// error term e starts at 2 minor - major; a pixel with e >= 0 is followed
+// by a minor step, e then growing by 2 minor - 2 major, else by 2 minor.
+struct Slope {
+    int32_t major;
+    int32_t minor;
+    int32_t major_step;
+    int32_t minor_step;
+};
+
+// Pixel by pixel, without a branch on the error term: when both steps keep
+// the offset inside the bank they are made as one addition, which selects
+// nothing, as the two steps would not.
+template <bool SOLID>
+[[gnu::always_inline]] inline void draw_stepped(Cursor at, const Slope& s, uint8_t& style,
+                                                uint8_t colour) {
+    const uint16_t seg = GraphState.video_seg;
+    const int32_t straight = 2 * s.minor;
+    const int32_t diagonal = 2 * s.minor - 2 * s.major;
+    const int32_t major_step = s.major_step;
+    const int32_t minor_step = s.minor_step;
+    int32_t e = 2 * s.minor - s.major;
+    for (int32_t n = s.major + 1; n > 0; --n) {
+        if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
+        const int32_t straight_step = e >> 31;  // all ones when e < 0
+        const int32_t first = int32_t{at.offset} + major_step;
+        const int32_t both = first + (minor_step & ~straight_step);
+        if (static_cast<uint32_t>(first) <= 0xFFFF && static_cast<uint32_t>(both) <= 0xFFFF) {
+            at.offset = static_cast<uint16_t>(both);
+        } else {
+            at.advance(major_step);
+            if (straight_step == 0) at.advance(minor_step);
+        }
+        e += diagonal + (straight_step & (straight - diagonal));
+    }
+}
+
+// Solid replace lines whose pixels lie in runs of at least this many along
+// each row are drawn a run at a time, each run a span (store_run); shorter
+// runs are cheaper pixel by pixel.
+constexpr int32_t MIN_ROW_RUN = 3;
+
+// A row-major line (major_step 1), run by run. A run ends on the first
+// pixel with e >= 0; with r that e (0 <= r < 2 minor) and 2 major =
+// q x 2 minor + rem, the next run has q + 1 pixels when r < rem and q
+// otherwise, and ends on r - rem, plus 2 minor when that is negative.
+void draw_row_runs(Cursor at, const Slope& s, uint8_t colour) {
+    const int32_t two_minor = 2 * s.minor;
+    const int32_t q = s.major / s.minor;
+    const int32_t rem = 2 * (s.major % s.minor);
+    // The first run: the pixels while e < 0, then the one reaching e >= 0.
+    const int32_t first_straight = (s.major - 1) / two_minor;
+    int32_t r = two_minor - s.major + first_straight * two_minor;
+    int32_t run = first_straight + 1;
+    int32_t left = s.major + 1;  // pixels
+    for (;;) {
+        store_run(at, static_cast<uint32_t>(std::min(run, left)), colour);
+        // A run cut short by the end of the line ends on e < 0: no minor step.
+        if (run > left) return;
+        at.advance(s.minor_step);
+        left -= run;
+        if (left == 0) return;
+        const int32_t t = r - rem;
+        const int32_t longer = t >> 31;  // all ones when r < rem
+        run = q - longer;
+        r = t + (longer & two_minor);
+    }
+}
+
+// n pixels down from `at`, each followed by a step of `step` bytes. Steps
+// that all stay inside the bank (they move one way, so the last says so)
+// move only the offset.
+template <bool SOLID>
+[[gnu::always_inline]] inline void draw_column(Cursor at, int32_t n, int32_t step, uint8_t& style,
+                                               uint8_t colour) {
+    const uint16_t seg = GraphState.video_seg;
+    if (static_cast<uint64_t>(int64_t{at.offset} + int64_t{n} * step) <= 0xFFFF) {
+        uint16_t offset = at.offset;
+        for (; n > 0; --n) {
+            if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, offset, colour);
+            offset = static_cast<uint16_t>(offset + step);
+        }
+        return;
+    }
+    for (; n > 0; --n) {
+        if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
+        at.advance(step);
+    }
+}
+
+}  // namespace
+
 [[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (line_clipped(x1, y1, x2, y2)) return;  // clip_line, its common case in line
     uint8_t style = GraphState.line_style;
+    // A solid style needs no rotation (FFh rotated is FFh) and stores every pixel.
+    const bool solid = style == 0xFF;
     const uint8_t colour = GraphState.colour;
-    const uint16_t seg = GraphState.video_seg;
     const int32_t line_bytes = GraphState.bytes_per_line;
     // 32-bit differences: with clipping off the ends may be 65,535 apart.
     const int32_t dx = int32_t{x2} - x1;
     int32_t dy = int32_t{y2} - y1;
 
-    if (dx == 0) {  // vertical: always from the upper end down
-        Cursor at = cursor_at(x1, std::min(y1, y2));
-        for (int32_t n = std::abs(dy) + 1; n > 0; --n) {
-            if (next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
-            const int32_t to = int32_t{at.offset} + line_bytes;
-            if (to <= 0xFFFF) {
-                at.offset = static_cast<uint16_t>(to);
-            } else {
-                at.advance(line_bytes);
-            }
+    if (dx == 0) {  // vertical: from the upper end down
+        const Cursor at = cursor_at(x1, std::min(y1, y2));
+        const int32_t n = std::abs(dy) + 1;
+        if (solid) {
+            draw_column<true>(at, n, line_bytes, style, colour);
+        } else {
+            draw_column<false>(at, n, line_bytes, style, colour);
         }
     } else if (dy == 0) {
         Cursor at = cursor_at(x1, y1);
@@ -145,26 +240,20 @@ void end_draw() {
             row_step = -line_bytes;
         }
         const bool y_major = dy > dx;
-        const int32_t major = y_major ? dy : dx;
-        const int32_t minor = y_major ? dx : dy;
-        const int32_t major_step = y_major ? row_step : 1;  // bytes
-        const int32_t minor_step = y_major ? 1 : row_step;
-        const int32_t straight = 2 * minor;
-        const int32_t diagonal = 2 * minor - 2 * major;
-        int32_t e = 2 * minor - major;
-        Cursor at = cursor_at(x1, y1);
-        for (int32_t n = major + 1; n > 0; --n) {
-            if (next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
-            const int32_t straight_step = e >> 31;  // all ones when e < 0
-            const int32_t first = int32_t{at.offset} + major_step;
-            const int32_t both = first + (minor_step & ~straight_step);
-            if (static_cast<uint32_t>(first) <= 0xFFFF && static_cast<uint32_t>(both) <= 0xFFFF) {
-                at.offset = static_cast<uint16_t>(both);
-            } else {
-                at.advance(major_step);
-                if (straight_step == 0) at.advance(minor_step);
-            }
-            e += diagonal + (straight_step & (straight - diagonal));
+        const Slope slope{
+            .major = y_major ? dy : dx,
+            .minor = y_major ? dx : dy,
+            .major_step = y_major ? row_step : 1,
+            .minor_step = y_major ? 1 : row_step,
+        };
+        const Cursor at = cursor_at(x1, y1);
+        if (!solid) {
+            draw_stepped<false>(at, slope, style, colour);
+        } else if (!y_major && slope.major / slope.minor >= MIN_ROW_RUN &&
+                   GraphState.write_op == WRITE_REPLACE) {
+            draw_row_runs(at, slope, colour);
+        } else {
+            draw_stepped<true>(at, slope, style, colour);
         }
     }
     GraphState.style_bits = style;
