@@ -545,15 +545,21 @@ class Vga {
 // A chain-4 store of the byte itself into every plane under the full bit
 // mask, wholly inside the map: the packed driver's spans, a memset.
 [[gnu::always_inline]] inline void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
-    settle_latch();
     const uint32_t a = offset - map_base_;
     if (chain4_ && write_.plain_replace && write_.bit_mask32 == ~0u && map_mask_ == 0x0F &&
         count != 0 && a < map_size_ && count <= map_size_ - a &&
         a + bank_base_ <= CHAIN4_SIZE - count) {
+        const uint32_t first = a + bank_base_;
+        // A store does not read: deferred latches stay valid unless the run
+        // writes into their word (a test, not a load of that word, which may
+        // wait on a store just made into it).
+        if (latch_deferred_ && (latch_at_ | 3) >= first && (latch_at_ & ~3u) < first + count)
+            settle_latch();
         dirty_ = true;
-        std::memset(linear() + a + bank_base_, value, count);
+        std::memset(linear() + first, value, count);
         return;
     }
+    settle_latch();
     fill_general(offset, value, count);
 }
 

@@ -318,6 +318,27 @@ TEST(vga_chain4, latches_are_the_word_as_read) {
     EXPECT_EQ(vga.latches(), 0x1C121110u);
 }
 
+// A block store next to, or over one byte of, the word whose latches are
+// held: they stay those of the word as read.
+TEST(vga_chain4, block_stores_keep_the_latches_as_read) {
+    struct Case {
+        uint32_t first, count;
+    };
+    for (const Case c : {Case{0, 4}, Case{8, 4}, Case{7, 1}, Case{3, 2}, Case{0, 16}, Case{4, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+        Vga vga;
+        vga.set_display(MODE_13H);
+        for (uint32_t a = 0; a < 16; ++a)
+            vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+        EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
+        vga.mem_fill(c.first, 0x55, c.count);
+        EXPECT_EQ(vga.latches(), 0x17161514u);
+        out_gc(vga, pc::vga_gc::MODE, 0x01);  // write mode 1 stores the latches
+        vga.mem_write(0x41, 0x00);
+        EXPECT_EQ(vga.plane_byte(1, 0x10), 0x15);
+    }
+}
+
 TEST(vga_bank, old_and_new_register_sets) {
     Vga vga;
     vga.set_display(MODE_13H);
