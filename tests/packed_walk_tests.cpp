@@ -263,6 +263,22 @@ class PackedWalk : public ::testing::TestWithParam<int> {
         }
     }
 
+    // compare for draw_line(x1, y1, x2, y2).
+    void compare_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        const std::string what = "draw_line(" + std::to_string(x1) + ", " + std::to_string(y1) +
+                                 ", " + std::to_string(x2) + ", " + std::to_string(y2) + ")";
+        compare(
+            what,
+            [&] {
+                GraphState.driver.draw_line(x1, y1, x2, y2);
+                return 0;
+            },
+            [&] {
+                walk::draw_line(x1, y1, x2, y2);
+                return 0;
+            });
+    }
+
     int16_t pick(int low, int high) {
         return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(rng_));
     }
@@ -307,18 +323,7 @@ TEST_P(PackedWalk, lines_match_the_plain_walk) {
             default:
                 break;
         }
-        const std::string what = "draw_line(" + std::to_string(x1) + ", " + std::to_string(y1) +
-                                 ", " + std::to_string(x2) + ", " + std::to_string(y2) + ")";
-        compare(
-            what,
-            [&] {
-                GraphState.driver.draw_line(x1, y1, x2, y2);
-                return 0;
-            },
-            [&] {
-                walk::draw_line(x1, y1, x2, y2);
-                return 0;
-            });
+        compare_line(x1, y1, x2, y2);
     }
 }
 
@@ -340,29 +345,8 @@ TEST_P(PackedWalkBanked, lines_at_the_bank_edge_match_the_plain_walk) {
                 set_write_op(len == 2 ? WRITE_XOR : WRITE_REPLACE);
                 GraphState.colour = static_cast<uint8_t>(len + dx + 10);
                 GraphState.line_style = 0xFF;
-                const std::string what = "draw_line(" + std::to_string(x1) + ", " +
-                                         std::to_string(y1) + ", " + std::to_string(x2) + ", " +
-                                         std::to_string(y2) + ")";
-                compare(
-                    what,
-                    [&] {
-                        GraphState.driver.draw_line(x1, y1, x2, y2);
-                        return 0;
-                    },
-                    [&] {
-                        walk::draw_line(x1, y1, x2, y2);
-                        return 0;
-                    });
-                compare(
-                    what + " reversed",
-                    [&] {
-                        GraphState.driver.draw_line(x2, y2, x1, y1);
-                        return 0;
-                    },
-                    [&] {
-                        walk::draw_line(x2, y2, x1, y1);
-                        return 0;
-                    });
+                compare_line(x1, y1, x2, y2);
+                compare_line(x2, y2, x1, y1);
             }
         }
     }
@@ -389,19 +373,7 @@ TEST_P(PackedWalkBanked, shallow_lines_across_the_bank_edge_match_the_plain_walk
                     set_write_op((from + rise) % 4 == 0 ? WRITE_XOR : WRITE_REPLACE);
                     GraphState.colour = static_cast<uint8_t>(from + len + rise);
                     GraphState.line_style = styled ? 0xB6 : 0xFF;
-                    const std::string what = "draw_line(" + std::to_string(x1) + ", " +
-                                             std::to_string(y1) + ", " + std::to_string(x2) + ", " +
-                                             std::to_string(y2) + ")";
-                    compare(
-                        what,
-                        [&] {
-                            GraphState.driver.draw_line(x1, y1, x2, y2);
-                            return 0;
-                        },
-                        [&] {
-                            walk::draw_line(x1, y1, x2, y2);
-                            return 0;
-                        });
+                    compare_line(x1, y1, x2, y2);
                 }
             }
         }

@@ -54,6 +54,16 @@ def lscpu_field(name):
     return "?"
 
 
+def cache_entry(build, key):
+    """The value of KEY in the build tree's CMakeCache.txt, or None."""
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            name, _, value = line.partition("=")
+            if name.split(":")[0] == key:
+                return value.strip()
+    return None
+
+
 def duration(seconds):
     if seconds >= 1e-3:
         return f"{seconds * 1e3:.3f} ms"
@@ -67,7 +77,10 @@ def main():
     build = os.path.abspath(args.pop(0)) if args and not args[0].startswith("-") else \
         os.path.join(ROOT, "build")
     if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+        run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release"])
+    build_type = cache_entry(build, "CMAKE_BUILD_TYPE") or "(none)"
+    build_flags = cache_entry(build, f"CMAKE_CXX_FLAGS_{build_type.upper()}") or ""
+    build_flags = " ".join(f for f in build_flags.split() if not f.startswith("-D"))
     run(["cmake", "--build", build, "-j8", "--target", "peers_bench"])
     bin_dir = os.path.join(build, "bin")
     with tempfile.TemporaryDirectory() as tmp:
@@ -114,7 +127,7 @@ def main():
          f"({context.get('num_cpus', '?')} seen by the benchmark, "
          f"{context.get('mhz_per_cpu', '?')} MHz); load average at start "
          f"{', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}")
-    emit(f"- Compiler: {context.get('compiler', '?')}, build type RelWithDebInfo (-O2 -g); "
+    emit(f"- Compiler: {context.get('compiler', '?')}, build type {build_type} ({build_flags}); "
          f"{platform.system()} {platform.release()}")
     for name in PEERS + OURS:
         surface = context.get(f"surface.{name}")
