@@ -638,7 +638,7 @@ uint32_t Vga::scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t c
     const uint32_t shift = read_shift_;
     const bool mode1 = read_mode1_;
     // Read mode 1 gives the complement of the OR of the differing bits.
-    const uint32_t target = mode1 ? uint8_t(~value) : value;
+    const uint32_t target = mode1 ? static_cast<uint8_t>(~value) : value;
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Quad w;
