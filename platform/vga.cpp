@@ -64,10 +64,12 @@ void Vga::decode_write() {
     if (set_reset_words_ready_ && old.fixed_select == write_.fixed_select &&
         old.alu_a == write_.alu_a && old.alu_b == write_.alu_b && old.alu_c == write_.alu_c)
         return;
-    for (uint8_t value = 0; value < set_reset_words_.size(); ++value) {
+    for (uint8_t value = 0; value < set_reset_fixed_.size(); ++value) {
         vga_pipeline::WriteState w = write_;
         vga_pipeline::set_set_reset(w, value);
-        set_reset_words_[value] = {w.fixed, w.free_k, w.free_nb};
+        set_reset_fixed_[value] = w.fixed;
+        set_reset_k_[value] = w.free_k;
+        set_reset_nb_[value] = w.free_nb;
     }
     set_reset_words_ready_ = true;
 }

@@ -276,12 +276,12 @@ class Vga {
     // What set_set_reset makes of each set/reset value under the current
     // write mode, enable set/reset and function, so that a set/reset write
     // (per primitive, and per pixel in put_pixel) only copies three words.
-    struct SetResetWords {
-        uint32_t fixed, free_k, free_nb;
-    };
-    std::array<SetResetWords, 16> set_reset_words_{};
+    // One array per word: copied from one table, the two adjacent words
+    // would be moved through a vector register, and the exchange that
+    // follows would wait on getting them out again.
+    std::array<uint32_t, 16> set_reset_fixed_{}, set_reset_k_{}, set_reset_nb_{};
     bool set_reset_words_ready_ = false;
-    void decode_write();        // write_, and set_reset_words_ where they change
+    void decode_write();        // write_, and the set/reset tables where they change
     uint32_t map_base_ = 0;     // window offset of the memory map (GC 06h)
     uint32_t map_size_ = 0;     // its length in bytes
     uint32_t bank_base_ = 0;    // bank x 64 KB
@@ -598,10 +598,10 @@ class Vga {
     switch (index) {
         case vga_gc::SET_RESET: {
             gc_[index] = value;
-            const SetResetWords& words = set_reset_words_[value & 0x0F];
-            write_.fixed = words.fixed;
-            write_.free_k = words.free_k;
-            write_.free_nb = words.free_nb;
+            const unsigned colour = value & 0x0F;
+            write_.fixed = set_reset_fixed_[colour];
+            write_.free_k = set_reset_k_[colour];
+            write_.free_nb = set_reset_nb_[colour];
             return;
         }
         case vga_gc::READ_MAP:
