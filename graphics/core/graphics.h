@@ -102,7 +102,7 @@ struct GraphStateRecord {
     int16_t start_y;
     int16_t clip_x0, clip_y0, clip_x1, clip_y1;  // ClipRect, inclusive
     uint8_t clip_enabled;
-    uint8_t write_op;        // a WriteOp
+    uint8_t write_op;         // a WriteOp
     uint16_t bytes_per_line;  // per plane in the planar modes
     uint8_t colour;
     uint8_t default_palette[17];
@@ -152,8 +152,7 @@ void clear_screen();
 // Note the order: bottom, right, top, left.
 void set_clip(int16_t y1, int16_t x1, int16_t y0, int16_t x0);
 void get_clip(ClipRect* rect);
-void set_fill(uint8_t fill_colour, uint8_t fill_aux, uint8_t pattern_row,
-              const uint8_t* pattern);
+void set_fill(uint8_t fill_colour, uint8_t fill_aux, uint8_t pattern_row, const uint8_t* pattern);
 void get_fill(uint8_t* fill_colour, uint8_t* fill_aux, uint8_t* pattern_row, uint8_t* pattern);
 
 // ---------------------------------------------------------------------------
@@ -268,8 +267,8 @@ constexpr uint16_t FONT_BUFFER_SIZE = 10240;
 constexpr uint16_t STROKE_FONT_BYTES = 6144;
 dos::FarPtr font_buffer();
 
-extern int16_t text_x, text_y;    // cursor: top-left of the next character
-extern uint16_t text_direction;   // 0 left, 1 right, 2 up, 3 down (shared with stroke text)
+extern int16_t text_x, text_y;   // cursor: top-left of the next character
+extern uint16_t text_direction;  // 0 left, 1 right, 2 up, 3 down (shared with stroke text)
 
 // 0 installed, 1 cannot open, 2 read failed before the end of the file.
 int load_bitmap_font(const char* name, uint16_t height);
