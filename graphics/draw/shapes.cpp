@@ -34,26 +34,27 @@ namespace {
 
 // One step of the outline: the ellipse_style bit that rotates out of bit 7
 // decides whether the step's mirror images are plotted. Images on an axis are
-// plotted once, so no pixel of the outline is plotted twice.
-void plot_step(int16_t cx, int16_t cy, int16_t x, int16_t y) {
+// plotted once, so no pixel of the outline is plotted twice. `put_pixel` is
+// the slot, read once per ellipse (no slot changes the table).
+[[gnu::always_inline]] inline void plot_step(void (*put_pixel)(int16_t, int16_t), int16_t cx,
+                                             int16_t cy, int16_t x, int16_t y) {
     const uint8_t bits = GraphState.style_bits;
     GraphState.style_bits = static_cast<uint8_t>((bits << 1) | (bits >> 7));
     if ((bits & 0x80) == 0) return;
-    const DriverTable& d = GraphState.driver;
     const auto px = static_cast<int16_t>(cx + x);
     const auto mx = static_cast<int16_t>(cx - x);
     const auto py = static_cast<int16_t>(cy + y);
     const auto my = static_cast<int16_t>(cy - y);
     if (x != 0) {
-        d.put_pixel(px, py);
-        d.put_pixel(mx, py);
+        put_pixel(px, py);
+        put_pixel(mx, py);
         if (y != 0) {
-            d.put_pixel(px, my);
-            d.put_pixel(mx, my);
+            put_pixel(px, my);
+            put_pixel(mx, my);
         }
     } else {
-        d.put_pixel(cx, py);
-        if (y != 0) d.put_pixel(cx, my);
+        put_pixel(cx, py);
+        if (y != 0) put_pixel(cx, my);
     }
 }
 
@@ -67,6 +68,7 @@ void plot_step(int16_t cx, int16_t cy, int16_t x, int16_t y) {
 // term below 2^48).
 void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
     GraphState.style_bits = GraphState.ellipse_style;
+    void (*const put_pixel)(int16_t, int16_t) = GraphState.driver.put_pixel;
 
     const int64_t a2 = static_cast<int64_t>(rx) * rx;
     const int64_t b2 = static_cast<int64_t>(ry) * ry;
@@ -82,7 +84,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
 
     // Region 1: the outline is shallower than 45 degrees; x steps every time.
     while (px - py < 0) {
-        plot_step(cx, cy, x, y);
+        plot_step(put_pixel, cx, cy, x, y);
         if (p >= 0) {
             --y;
             py -= two_a2;
@@ -98,7 +100,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
 
     // Region 2: steeper than 45 degrees; y steps every time.
     while (y >= 0) {
-        plot_step(cx, cy, x, y);
+        plot_step(put_pixel, cx, cy, x, y);
         if (p < 0) {
             ++x;
             px += two_b2;
