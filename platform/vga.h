@@ -97,8 +97,8 @@ class Vga {
     // False, with nothing done, where no such case applies.
     bool fast_read(uint32_t linear_address, uint8_t& value);
     bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
-    // rep movsb of `count` bytes onto themselves from a linear address, as
-    // count drawing writes in a row (the planar driver's span middles).
+    // rep movsb of `count` planar bytes onto themselves from a linear
+    // address (the planar driver's span middles), as word operations.
     bool fast_self_move(uint32_t linear_address, uint32_t count);
     // String instructions over the window (rep stosb, rep movsb forward or
     // backward, repe/repne scasb). Each byte behaves exactly as mem_read /
@@ -299,6 +299,7 @@ class Vga {
     uint32_t planar_size_ = 0;
     uint32_t plain_read_size_ = 0;
     uint32_t draw_size_ = 0;
+    uint32_t planar_run_size_ = 0;  // planar_size_ up to the wrap alone
     // The packed driver's drawing store: chain-4, read mode 0, the byte
     // itself under replace (still subject to the bit and map masks, checked
     // per store); likewise up to the wrap, from linear byte fast_byte_.
@@ -335,6 +336,7 @@ class Vga {
         const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
         plain_read_size_ = std::min(plain_read_map_, PLANE_SIZE - bank_word);
         draw_size_ = std::min(draw_map_, PLANE_SIZE - bank_word);
+        planar_run_size_ = std::min(planar_size_, PLANE_SIZE - bank_word);
         write_draw_size_ = std::min(write_draw_map_, PLANE_SIZE - bank_word);
         fast_word_ = bank_word;
     }
@@ -408,11 +410,11 @@ class Vga {
 [[gnu::always_inline]] inline bool Vga::fast_self_move(uint32_t linear_address, uint32_t count) {
     const uint32_t a = linear_address - fast_base_;
     // count - 1 wraps for 0, which the general path takes.
-    if (a >= draw_size_ || count - 1 >= draw_size_ - a) return false;
+    if (a >= planar_run_size_ || count - 1 >= planar_run_size_ - a) return false;
     dirty_ = true;
     const uint32_t first = fast_word_ + a;
     const uint32_t last = first + count - 1;
-    if ((write_.free_nb & write_.store_mask32) == ~0u) {
+    if (write_.cpu_free && (write_.free_nb & write_.store_mask32) == ~0u) {
         // Set/reset replacing every bit of every plane: a fill of one word.
         latch_ = mem_[last];
         fill_words_any(mem_.data() + first, count, write_.free_k);
@@ -423,11 +425,10 @@ class Vga {
 }
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_read(uint32_t offset) {
+    uint8_t value;
+    if (fast_read(WINDOW_BASE + offset, value)) [[likely]]
+        return value;
     uint32_t a = offset - map_base_;
-    if (a < plain_read_size_) [[likely]] {  // planar, read mode 0, inside the map
-        latch_ = mem_[fast_word_ + a];
-        return static_cast<uint8_t>(latch_ >> read_shift_);
-    }
     if (a >= map_size_) return 0xFF;
     a += bank_base_;
     if (chain4_) {
@@ -447,23 +448,17 @@ class Vga {
 }
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
+    uint8_t old;
+    if (fast_exchange(WINDOW_BASE + offset, value, old)) [[likely]]
+        return old;
     uint32_t a = offset - map_base_;
-    if (a < draw_size_) [[likely]] {  // the planar driver's drawing write
-        dirty_ = true;
-        uint32_t& word = mem_[fast_word_ + a];
-        const uint32_t latch = word;
-        latch_ = latch;
-        word = vga_pipeline::write_back_free(write_, latch);
-        return static_cast<uint8_t>(latch >> read_shift_);
-    }
     if (a < planar_size_) {  // planar, inside the map
         dirty_ = true;
         uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
         const uint32_t latch = word;
         latch_ = latch;
-        const uint8_t old = read_mode1_
-                                ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
-                                : static_cast<uint8_t>(latch >> read_shift_);
+        old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
+                          : static_cast<uint8_t>(latch >> read_shift_);
         word = vga_pipeline::write_back(write_, value, latch);
         return old;
     }
@@ -477,13 +472,9 @@ class Vga {
             // Only this byte's plane is written, and a plane's result
             // depends only on that plane's latch: the byte alone will do.
             uint8_t& byte = linear()[a];
-            const uint8_t old = byte;
+            old = byte;
             defer_latch(a, old);
-            if (write_.plain_replace && write_.store_mask32 == ~0u) [[likely]] {
-                // The packed driver's drawing state: the byte itself, stored
-                // without waiting on the old one.
-                byte = value;
-            } else if ((map_mask_ >> (a & 3)) & 1) {
+            if ((map_mask_ >> (a & 3)) & 1) {
                 byte = static_cast<uint8_t>(
                     vga_pipeline::write_result(write_, value, uint32_t{old} << shift) >> shift);
             }
@@ -492,7 +483,7 @@ class Vga {
         drop_deferred_latch();
         const uint32_t latch = mem_[a >> 2];
         latch_ = latch;
-        const uint8_t old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
+        old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
         if ((map_mask_ >> (a & 3)) & 1)
             linear()[a] =
                 static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
@@ -501,8 +492,8 @@ class Vga {
     uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
     const uint32_t latch = word;
     latch_ = latch;
-    const uint8_t old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
-                                    : static_cast<uint8_t>(latch >> read_shift_);
+    old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
+                      : static_cast<uint8_t>(latch >> read_shift_);
     word = vga_pipeline::write_back(write_, value, latch);
     return old;
 }
@@ -567,24 +558,7 @@ class Vga {
 // plane goes straight to its word loop; everything else to copy_general.
 [[gnu::always_inline]] inline void Vga::mem_copy(uint32_t dst, uint32_t src, uint32_t count,
                                                  bool backward) {
-    if (dst == src && !backward) {
-        const uint32_t a = dst - map_base_;
-        if (count != 0 && a < planar_size_ && count <= planar_size_ - a &&
-            a + bank_base_ <= PLANE_SIZE - count) {
-            dirty_ = true;
-            const uint32_t first = a + bank_base_;
-            const uint32_t last = first + count - 1;
-            if (write_.cpu_free && (write_.free_nb & write_.store_mask32) == ~0u) {
-                // Set/reset replacing every bit of every plane (self_move_planar's
-                // fill case, here in line for short spans).
-                latch_ = mem_[last];
-                fill_words_any(mem_.data() + first, count, write_.free_k);
-                return;
-            }
-            self_move_planar(first, count, last);
-            return;
-        }
-    }
+    if (dst == src && !backward && fast_self_move(WINDOW_BASE + dst, count)) return;
     copy_general(dst, src, count, backward);
 }
 
