@@ -9,6 +9,7 @@
 #include "hosts/headless/headless.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "tests/interrupt_call.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ struct Pc {
     uint16_t bda16(uint16_t off) { return static_cast<uint16_t>(bda8(off) | bda8(off + 1) << 8); }
     Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0,
                     uint16_t bp = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        r.es = es;
-        r.bp = bp;
-        m().interrupt(0x10, r);
-        return r;
+        return interrupt_call(m(), 0x10, ax, bx, cx, dx, es, bp);
     }
 };
 

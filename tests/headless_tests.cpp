@@ -10,19 +10,14 @@
 
 #include "hosts/headless/headless.h"
 #include "platform/dos.h"
+#include "tests/interrupt_call.h"
 
 namespace {
 
 using pc::Registers;
 
 Registers call(uint8_t vector, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    dos::machine().interrupt(vector, r);
-    return r;
+    return interrupt_call(dos::machine(), vector, ax, bx, cx, dx);
 }
 
 // One event of an editor-style loop: a key, or a press / release of the left

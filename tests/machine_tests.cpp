@@ -8,6 +8,7 @@
 
 #include "hosts/headless/headless.h"
 #include "platform/dos.h"
+#include "tests/interrupt_call.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ struct Pc {
     pc::Machine& m() { return pc.machine(); }
     pc::Vga& vga() { return pc.machine().vga(); }
     Registers call(uint8_t vector, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        m().interrupt(vector, r);
-        return r;
+        return interrupt_call(m(), vector, ax, bx, cx, dx);
     }
     void set_mode(uint8_t mode) { ASSERT_EQ(call(0x10, mode).ax, mode); }
 };

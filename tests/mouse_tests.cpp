@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hosts/headless/headless.h"
+#include "tests/interrupt_call.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ struct Mouse {
     explicit Mouse(headless::Options options = {}) : pc(options) {}
     pc::Machine& m() { return pc.machine(); }
     Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        m().interrupt(0x33, r);
-        return r;
+        return interrupt_call(m(), 0x33, ax, bx, cx, dx);
     }
     void set_mode(uint8_t mode) {
         Registers r;
