@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "graphics/core/graphics.h"
 #include "graphics/packed/packed.h"
 #include "hosts/headless/headless.h"
@@ -224,38 +225,24 @@ BENCHMARK(host_put_pixels);
 BENCHMARK(packed_block_span)->Arg(640)->Arg(4096)->Arg(60000);
 BENCHMARK(host_block_span)->Arg(640)->Arg(4096)->Arg(60000);
 
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
+void print_ratios(const RunTimesReporter& reporter) {
+    std::printf("\npacked driver / host 8-bit buffer (CPU time, same run):\n");
+    for (const auto& [name, t] : reporter.cpu) {
+        if (name.rfind("packed_", 0) != 0) continue;
+        double ratio;
+        if (RunTimesReporter::ratio(reporter.cpu, name, "host_" + name.substr(7), ratio))
+            std::printf("  %-28s %8.2fx\n", name.substr(7).c_str(), ratio);
     }
-    void print_ratios() const {
-        std::printf("\npacked driver / host 8-bit buffer (CPU time, same run):\n");
-        for (const auto& [name, t] : times_) {
-            if (name.rfind("packed_", 0) != 0) continue;
-            const auto twin = times_.find("host_" + name.substr(7));
-            if (twin == times_.end() || twin->second <= 0) continue;
-            std::printf("  %-28s %8.2fx\n", name.substr(7).c_str(), t / twin->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RunTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    print_ratios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
 
@@ -219,41 +220,25 @@ BENCHMARK(host_seed_fills)->Unit(benchmark::kMillisecond);
 BENCHMARK(planar_seed_fills)->Unit(benchmark::kMillisecond);
 BENCHMARK(packed_seed_fills)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each run's CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+void print_ratios(const RunTimesReporter& reporter) {
+    std::printf("\ndriver / host 8-bit buffer (CPU time, same run):\n");
+    for (const char* workload : {"ellipses", "polygons", "seed_fills"}) {
+        for (const char* driver : {"planar", "packed"}) {
+            double ratio;
+            if (RunTimesReporter::ratio(reporter.cpu, std::string(driver) + "_" + workload,
+                                        std::string("host_") + workload, ratio))
+                std::printf("  %-12s %-7s %8.2fx\n", workload, driver, ratio);
         }
     }
-    void print_ratios() const {
-        std::printf("\ndriver / host 8-bit buffer (CPU time, same run):\n");
-        for (const char* workload : {"ellipses", "polygons", "seed_fills"}) {
-            const auto host_time = times_.find(std::string("host_") + workload);
-            if (host_time == times_.end() || host_time->second <= 0) continue;
-            for (const char* driver : {"planar", "packed"}) {
-                const auto t = times_.find(std::string(driver) + "_" + workload);
-                if (t == times_.end()) continue;
-                std::printf("  %-12s %-7s %8.2fx\n", workload, driver,
-                            t->second / host_time->second);
-            }
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    print_ratios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
 
@@ -165,19 +166,6 @@ BENCHMARK(BM_scan_out_640x480x16);
 BENCHMARK(BM_memset_frame_1024x768);
 BENCHMARK(BM_scan_out_1024x768x16);
 
-// Console output as usual, plus the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 struct Ratio {
     const char* what;
     const char* measured;
@@ -203,13 +191,13 @@ constexpr Ratio RATIOS[] = {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RunTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios measured in this run:\n");
     for (const Ratio& r : RATIOS) {
-        const auto m = reporter.times.find(r.measured), b = reporter.times.find(r.baseline);
-        if (m == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-        std::printf("  %-62s %6.2f  (goal %s)\n", r.what, m->second / b->second, r.goal);
+        double ratio;
+        if (RunTimesReporter::ratio(reporter.real, r.measured, r.baseline, ratio))
+            std::printf("  %-62s %6.2f  (goal %s)\n", r.what, ratio, r.goal);
     }
     benchmark::Shutdown();
     return 0;
