@@ -263,20 +263,30 @@ class PackedWalk : public ::testing::TestWithParam<int> {
         }
     }
 
-    // compare for draw_line(x1, y1, x2, y2).
-    void compare_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-        const std::string what = "draw_line(" + std::to_string(x1) + ", " + std::to_string(y1) +
-                                 ", " + std::to_string(x2) + ", " + std::to_string(y2) + ")";
+    // compare for a slot of four coordinates (draw_line, fill_rect), read
+    // from the DriverTable at the call, against the walk's routine.
+    using FourCoordinates = void (*)(int16_t, int16_t, int16_t, int16_t);
+    void compare_slot(const char* name, FourCoordinates DriverTable::*slot, FourCoordinates walk,
+                      int16_t a, int16_t b, int16_t c, int16_t d) {
+        const std::string what = std::string(name) + "(" + std::to_string(a) + ", " +
+                                 std::to_string(b) + ", " + std::to_string(c) + ", " +
+                                 std::to_string(d) + ")";
         compare(
             what,
             [&] {
-                GraphState.driver.draw_line(x1, y1, x2, y2);
+                (GraphState.driver.*slot)(a, b, c, d);
                 return 0;
             },
             [&] {
-                walk::draw_line(x1, y1, x2, y2);
+                walk(a, b, c, d);
                 return 0;
             });
+    }
+    void compare_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        compare_slot("draw_line", &DriverTable::draw_line, walk::draw_line, x1, y1, x2, y2);
+    }
+    void compare_fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+        compare_slot("fill_rect", &DriverTable::fill_rect, walk::fill_rect, x0, y0, x1, y1);
     }
 
     int16_t pick(int low, int high) {
@@ -402,18 +412,7 @@ TEST_P(PackedWalk, fill_rects_match_the_plain_walk) {
             y1 = h;
         }
         if (y1 < y0) std::swap(y0, y1);
-        const std::string what = "fill_rect(" + std::to_string(x0) + ", " + std::to_string(y0) +
-                                 ", " + std::to_string(x1) + ", " + std::to_string(y1) + ")";
-        compare(
-            what,
-            [&] {
-                GraphState.driver.fill_rect(x0, y0, x1, y1);
-                return 0;
-            },
-            [&] {
-                walk::fill_rect(x0, y0, x1, y1);
-                return 0;
-            });
+        compare_fill_rect(x0, y0, x1, y1);
     }
 }
 
@@ -432,29 +431,9 @@ TEST_P(PackedWalkBanked, spans_at_the_bank_edge_match_the_plain_walk) {
                 set_write_op(WRITE_REPLACE);
                 std::memset(GraphState.fill_pattern, 0xFF, 8);
                 GraphState.fill_colour = static_cast<uint8_t>(from + to);
-                compare(
-                    "fill_rect(" + std::to_string(x0) + ", " + std::to_string(y0) + ", " +
-                        std::to_string(x1) + ", " + std::to_string(y1) + ")",
-                    [&] {
-                        GraphState.driver.fill_rect(x0, y0, x1, y1);
-                        return 0;
-                    },
-                    [&] {
-                        walk::fill_rect(x0, y0, x1, y1);
-                        return 0;
-                    });
+                compare_fill_rect(x0, y0, x1, y1);
                 GraphState.colour = static_cast<uint8_t>(from - to);
-                compare(
-                    "draw_line(" + std::to_string(x0) + ", " + std::to_string(y1) + ", " +
-                        std::to_string(x1) + ", " + std::to_string(y1) + ")",
-                    [&] {
-                        GraphState.driver.draw_line(x0, y1, x1, y1);
-                        return 0;
-                    },
-                    [&] {
-                        walk::draw_line(x0, y1, x1, y1);
-                        return 0;
-                    });
+                compare_line(x0, y1, x1, y1);
             }
         }
     }
