@@ -12,28 +12,13 @@
 
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
+#include "tests/driver_slots.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const GraphStateRecord pristine = GraphState;
-
-// The public slots of a DriverTable, for comparing what graphics_init installed.
-std::vector<const void*> public_slots(const DriverTable& t) {
-    return {reinterpret_cast<const void*>(t.put_pixel),
-            reinterpret_cast<const void*>(t.draw_line),
-            reinterpret_cast<const void*>(t.begin_draw),
-            reinterpret_cast<const void*>(t.end_draw),
-            reinterpret_cast<const void*>(t.copy_block),
-            reinterpret_cast<const void*>(t.copy_block_reverse),
-            reinterpret_cast<const void*>(t.get_pixel),
-            reinterpret_cast<const void*>(t.fill_rect),
-            reinterpret_cast<const void*>(t.scan_border),
-            reinterpret_cast<const void*>(t.draw_char),
-            reinterpret_cast<const void*>(t.get_image),
-            reinterpret_cast<const void*>(t.put_image)};
-}
 
 // A folder of its own as the current folder, holding the two default fonts
 // (or, to make a font fail, a folder of the font's name: it opens but cannot

@@ -13,6 +13,7 @@
 
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
+#include "tests/driver_slots.h"
 
 namespace {
 
@@ -188,20 +189,8 @@ TEST(planar_end_draw, restores_bios_defaults_in_order) {
 }
 
 TEST(planar_driver, fills_every_slot) {
-    const DriverTable& t = planar_driver;
-    const void* slots[] = {reinterpret_cast<const void*>(t.pixel_address),
-                           reinterpret_cast<const void*>(t.put_pixel),
-                           reinterpret_cast<const void*>(t.draw_line),
-                           reinterpret_cast<const void*>(t.begin_draw),
-                           reinterpret_cast<const void*>(t.end_draw),
-                           reinterpret_cast<const void*>(t.copy_block),
-                           reinterpret_cast<const void*>(t.copy_block_reverse),
-                           reinterpret_cast<const void*>(t.get_pixel),
-                           reinterpret_cast<const void*>(t.fill_rect),
-                           reinterpret_cast<const void*>(t.scan_border),
-                           reinterpret_cast<const void*>(t.draw_char),
-                           reinterpret_cast<const void*>(t.get_image),
-                           reinterpret_cast<const void*>(t.put_image)};
+    std::vector<const void*> slots = public_slots(planar_driver);
+    slots.push_back(reinterpret_cast<const void*>(planar_driver.pixel_address));
     for (const void* slot : slots)
         EXPECT_NE(slot, nullptr);
 }
