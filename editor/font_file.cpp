@@ -1,18 +1,11 @@
 // Loading and saving FNT files: 128 glyphs x 24 little-endian words, y up.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <string>
 
 #include "editor/console.h"
 #include "editor/font_data.h"
 #include "graphics/core/graphics.h"
+#include "graphics/core/replace_file.h"
 
 EditorData editor = {};
 
@@ -32,78 +25,6 @@ bool write_item(StrokeCode word, FILE* f) {
                                     static_cast<unsigned char>(word >> 8)};
     return std::fwrite(bytes, 2, 1, f) == 1;
 }
-
-// The font file being saved. It is written beside its target and renamed
-// over it only once complete, so a failed save never damages the file that
-// stood there. Saving through a symbolic link updates the file it names. An
-// existing file must be one "wb" could open: a regular file we may write.
-// Where no file can be made beside it (a folder we may not write to), the
-// target is written in place, as "wb" would.
-class SafeFile {
-  public:
-    explicit SafeFile(const std::string& name) {
-        struct stat st;
-        const bool is_link = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        char real[PATH_MAX];
-        if (realpath(name.c_str(), real) != nullptr) {
-            target_ = real;
-        } else if (is_link) {
-            return;  // a link to nothing
-        } else {
-            target_ = name;
-        }
-        const bool exists = stat(target_.c_str(), &st) == 0;
-        if (exists) {
-            if (!S_ISREG(st.st_mode)) return;  // a folder or device is no font file
-            FILE* probe = std::fopen(target_.c_str(), "r+b");
-            if (probe == nullptr) return;  // write-protected
-            std::fclose(probe);
-        }
-        std::string pattern = target_ + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            if (exists) file_ = std::fopen(target_.c_str(), "wb");
-            return;
-        }
-        // mkstemp makes the file private; give it the mode "wb" would have.
-        mode_t mode;
-        if (exists) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            close(fd);
-            unlink(pattern.c_str());
-            return;
-        }
-        temp_ = pattern;
-    }
-    ~SafeFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temp_.empty()) unlink(temp_.c_str());
-    }
-    FILE* get() const { return file_; }
-    // Closes the file and puts it in place; false leaves the target untouched
-    // (unless it is being written in place).
-    bool commit() {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (temp_.empty()) return closed;
-        if (!closed || std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-        temp_.clear();
-        return true;
-    }
-
-  private:
-    std::string target_;
-    std::string temp_;
-    FILE* file_ = nullptr;
-};
 
 }  // namespace
 
@@ -161,8 +82,10 @@ void save_font() {
     const bool name_fits = read_word(name, sizeof name);
     GraphState.driver.begin_draw();
 
-    std::optional<SafeFile> out;
-    if (name_fits) out.emplace(name);
+    // The editor ends after saving, so where no file can be made beside an
+    // old font the font is written in place rather than lost.
+    std::optional<files::ReplacingFile> out;
+    if (name_fits) out.emplace(name, files::ReplacingFile::Fallback::in_place);
     if (!out || out->get() == nullptr) {
         set_text_position(80, 464);
         put_text("Could not open file, Press a Key");
