@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,37 +22,10 @@ class block_files : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(graphics_init(1, 0), 18);
-        dir_ = fs::temp_directory_path() /
-               ("block_files_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         set_text_position(16, 32);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    static void write_file(const std::string& p, const std::vector<uint8_t>& bytes) {
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    static std::vector<uint8_t> read_file(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> folder() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string path(const std::string& name) const { return dir_.path(name); }
+    std::vector<std::string> folder() const { return dir_.names(); }
 
     // The screen must look exactly as if `message` alone had been drawn with
     // put_text from (16, 32); empty: nothing drawn and the cursor unmoved.
@@ -76,7 +45,7 @@ class block_files : public testing::Test {
     }
 
     headless::HeadlessPC pc_;
-    fs::path dir_;
+    TempFolder dir_{"block_files"};
 };
 
 std::vector<uint8_t> pattern(size_t n) {
@@ -139,7 +108,7 @@ TEST_F(block_files, read_of_a_missing_file_draws_the_line_feed_as_a_glyph) {
 }
 
 TEST_F(block_files, a_name_that_cannot_be_opened_is_reported_and_left_alone) {
-    fs::create_directory(dir_ / "sub");
+    fs::create_directory(dir_.root() / "sub");
     const uint8_t data[3] = {1, 2, 3};
     for (const std::string& name : {path("sub"), path("nofolder/x.bin"), std::string()}) {
         set_text_position(16, 32);
@@ -147,8 +116,8 @@ TEST_F(block_files, a_name_that_cannot_be_opened_is_reported_and_left_alone) {
         EXPECT_EQ(write_block(name.c_str(), data, 3), 0) << name;
         expect_message("Could not Open File", "block_files-unopenable");
     }
-    EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
-    EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+    EXPECT_TRUE(fs::is_directory(dir_.root() / "sub"));
+    EXPECT_TRUE(fs::is_empty(dir_.root() / "sub"));
     EXPECT_EQ(folder(), std::vector<std::string>{"sub"});
 }
 
@@ -185,10 +154,10 @@ TEST_F(block_files, an_existing_file_keeps_its_permissions) {
 
 TEST_F(block_files, a_symbolic_link_is_written_through) {
     write_file(path("real"), pattern(8));
-    fs::create_symlink("real", dir_ / "link");
+    fs::create_symlink("real", dir_.root() / "link");
     const uint8_t data[2] = {7, 7};
     ASSERT_EQ(write_block(path("link").c_str(), data, 2), 1);
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir_.root() / "link"));
     EXPECT_EQ(read_file(path("real")), (std::vector<uint8_t>{7, 7}));
 }
 

@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,37 +18,11 @@
 #include "editor/screen.h"
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A scratch folder per test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("fontedit-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-std::vector<unsigned char> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
 
 uint16_t word_at(const std::vector<unsigned char>& bytes, size_t glyph, size_t slot) {
     const size_t at = 48 * glyph + 2 * slot;
@@ -294,13 +265,13 @@ TEST_F(EditingScreen, matches_the_golden_picture) {
 }
 
 TEST(editor_session, new_font_edited_and_saved_then_loaded_edited_and_saved_again) {
-    TempDir dir;
-    const std::string first = dir.file("first.fnt");
+    TempFolder dir("fontedit");
+    const std::string first = dir.path("first.fnt");
     Session s =
         run_session("key 110\n" + drag(1, 2, 5, 6) + select_glyph(65) + drag(0, 7, 7, 7) +
                     drag(3, 0, 3, 7) + drag(3, 7, 3, 0) + "key 27\nkey 121\n" + type_line(first));
     ASSERT_EQ(s.status, 0) << s.output;
-    std::vector<unsigned char> bytes = read_bytes(first);
+    std::vector<unsigned char> bytes = read_file(first);
     ASSERT_EQ(bytes.size(), 6144u);
     EXPECT_EQ(word_at(bytes, 0, 0), flip_rows(make_stroke(5, 6, 1, 2)));
     EXPECT_EQ(word_at(bytes, 0, 1), 0xFFFF);
@@ -308,11 +279,11 @@ TEST(editor_session, new_font_edited_and_saved_then_loaded_edited_and_saved_agai
     EXPECT_EQ(word_at(bytes, 65, 1), 0xFFFF) << "the stroke added and removed again is gone";
     EXPECT_NE(s.output.find("Do you want edit an existing FNT? (y) "), std::string::npos);
 
-    const std::string second = dir.file("second.fnt");
+    const std::string second = dir.path("second.fnt");
     s = run_session("key 121\n" + type_line(first) + drag(0, 0, 1, 1) + "key 27\nkey 13\n" +
                     type_line(second));
     ASSERT_EQ(s.status, 0) << s.output;
-    std::vector<unsigned char> again = read_bytes(second);
+    std::vector<unsigned char> again = read_file(second);
     ASSERT_EQ(again.size(), 6144u);
     EXPECT_EQ(word_at(again, 0, 0), word_at(bytes, 0, 0));
     EXPECT_EQ(word_at(again, 0, 1), flip_rows(make_stroke(1, 1, 0, 0)));
@@ -324,7 +295,7 @@ TEST(editor_session, new_font_edited_and_saved_then_loaded_edited_and_saved_agai
 }
 
 TEST(editor_session, unchanged_font_saves_byte_for_byte) {
-    TempDir dir;
+    TempFolder dir("fontedit");
     std::vector<unsigned char> bytes(6144, 0xFF);
     for (size_t g = 0; g < 128; ++g) {
         for (size_t slot = 0; slot < (g % 24); ++slot) {
@@ -335,15 +306,15 @@ TEST(editor_session, unchanged_font_saves_byte_for_byte) {
             bytes[48 * g + 2 * slot + 1] = static_cast<unsigned char>(w >> 8);
         }
     }
-    const std::string in = dir.file("in.fnt"), out = dir.file("out.fnt");
-    write_bytes(in, bytes);
+    const std::string in = dir.path("in.fnt"), out = dir.path("out.fnt");
+    write_file(in, bytes);
     const Session s = run_session("key 13\n" + type_line(in) + "key 27\nkey 78\n" + type_line(out));
     ASSERT_EQ(s.status, 0) << s.output;
-    EXPECT_EQ(read_bytes(out), bytes);
+    EXPECT_EQ(read_file(out), bytes);
 }
 
 TEST(editor_session, short_and_long_files_load_without_messages) {
-    TempDir dir;
+    TempFolder dir("fontedit");
     std::vector<unsigned char> longer(7000, 0xFF);
     longer[0] = 0x51;
     longer[1] = 0x15;
@@ -352,13 +323,13 @@ TEST(editor_session, short_and_long_files_load_without_messages) {
     shorter[48] = 0x00;
     for (const auto& [name, bytes] :
          {std::pair{"long.fnt", longer}, std::pair{"short.fnt", shorter}}) {
-        const std::string in = dir.file(name), out = dir.file(std::string("saved-") + name);
-        write_bytes(in, bytes);
+        const std::string in = dir.path(name), out = dir.path(std::string("saved-") + name);
+        write_file(in, bytes);
         const Session s =
             run_session("key 121\n" + type_line(in) + "key 27\nkey 121\n" + type_line(out));
         ASSERT_EQ(s.status, 0) << s.output;
         EXPECT_EQ(s.output.find("File read error"), std::string::npos);
-        const std::vector<unsigned char> saved = read_bytes(out);
+        const std::vector<unsigned char> saved = read_file(out);
         ASSERT_EQ(saved.size(), 6144u);
         EXPECT_EQ(word_at(saved, 0, 0), 0x1551);
         EXPECT_EQ(word_at(saved, 1, 0), 0xFFFF);
@@ -373,26 +344,26 @@ TEST(editor_session, declining_to_save_ends_normally_without_asking_a_name) {
 }
 
 TEST(editor_session, an_extended_key_answers_yes_and_types_nothing) {
-    TempDir dir;
-    const std::string in = dir.file("in.fnt");
-    write_bytes(in, std::vector<unsigned char>(6144, 0xFF));
+    TempFolder dir("fontedit");
+    const std::string in = dir.path("in.fnt");
+    write_file(in, std::vector<unsigned char>(6144, 0xFF));
     // Up arrow (0, 48h) at the question: the 48h must not become an 'H' of the name.
     const Session s = run_session("ext 72\n" + type_line(in) + "key 27\nkey 110\n");
     EXPECT_EQ(s.status, 0) << s.output;
 }
 
 TEST(editor_session, missing_file_to_load_ends_with_status_1) {
-    TempDir dir;
-    const Session s = run_session("key 121\n" + type_line(dir.file("nothing.fnt")));
+    TempFolder dir("fontedit");
+    const Session s = run_session("key 121\n" + type_line(dir.path("nothing.fnt")));
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.output.find("Enter FNT file name: could not open file\n"), std::string::npos);
 }
 
 TEST(editor_session, an_over_long_name_is_refused_not_cut) {
-    TempDir dir;
+    TempFolder dir("fontedit");
     const std::string name(79, 'a'), longer(80, 'a');
-    write_bytes(dir.file(name.substr(0, 79)), std::vector<unsigned char>(6144, 0xFF));
-    fs::current_path(dir.file(""));
+    write_file(dir.path(name.substr(0, 79)), std::vector<unsigned char>(6144, 0xFF));
+    fs::current_path(dir.root());
     const Session s = run_session("key 121\n" + type_line(longer));
     fs::current_path(fs::temp_directory_path());
     EXPECT_EQ(s.status, 1);
@@ -413,29 +384,29 @@ TEST(editor_session, end_of_input_ends_without_saving_and_says_so) {
 }
 
 TEST(editor_session, a_name_that_cannot_be_opened_is_reported_and_nothing_is_written) {
-    TempDir dir;
+    TempFolder dir("fontedit");
     const Session s =
-        run_session("key 110\nkey 27\nkey 121\n" + type_line(dir.file("no/such.fnt")) + "key 32\n");
+        run_session("key 110\nkey 27\nkey 121\n" + type_line(dir.path("no/such.fnt")) + "key 32\n");
     EXPECT_EQ(s.status, 0) << "the key after the message ends the run normally";
-    EXPECT_FALSE(fs::exists(dir.file("no")));
+    EXPECT_FALSE(fs::exists(dir.path("no")));
 }
 
 TEST(editor_session, saving_through_a_link_updates_the_file_it_names) {
-    TempDir dir;
-    const std::string real = dir.file("real.fnt"), link = dir.file("link.fnt");
-    write_bytes(real, std::vector<unsigned char>(6144, 0x11));
+    TempFolder dir("fontedit");
+    const std::string real = dir.path("real.fnt"), link = dir.path("link.fnt");
+    write_file(real, std::vector<unsigned char>(6144, 0x11));
     fs::create_symlink(real, link);
     const Session s = run_session("key 110\nkey 27\nkey 121\n" + type_line(link));
     ASSERT_EQ(s.status, 0) << s.output;
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(read_bytes(real), std::vector<unsigned char>(6144, 0xFF));
+    EXPECT_EQ(read_file(real), std::vector<unsigned char>(6144, 0xFF));
 }
 
 TEST(editor_session, a_failed_write_keeps_the_old_file) {
-    TempDir dir;
-    const std::string target = dir.file("keep.fnt");
+    TempFolder dir("fontedit");
+    const std::string target = dir.path("keep.fnt");
     const std::vector<unsigned char> old(6144, 0x11);
-    write_bytes(target, old);
+    write_file(target, old);
     // Files of this process may not grow past 1,000 bytes: the save fails
     // part-way, as on a full disk.
     struct rlimit saved;
@@ -449,7 +420,7 @@ TEST(editor_session, a_failed_write_keeps_the_old_file) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(s.status, 0);
-    EXPECT_EQ(read_bytes(target), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator{}), 1)
+    EXPECT_EQ(read_file(target), old);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.fnt"})
         << "no temporary file is left behind";
 }

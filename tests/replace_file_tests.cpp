@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "graphics/core/replace_file.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 using files::ReplacingFile;
@@ -20,54 +20,36 @@ namespace {
 
 class replace_file : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("replace_file_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.path(name); }
+    std::vector<std::string> folder() const { return dir_.names(); }
     static void put(const std::string& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
+        write_file(p, {text.begin(), text.end()});
     }
     static std::string get(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> folder() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
+        const std::vector<uint8_t> bytes = read_file(p);
+        return {bytes.begin(), bytes.end()};
     }
     static bool write(ReplacingFile& f, const std::string& text) {
         return f.get() != nullptr && std::fputs(text.c_str(), f.get()) >= 0;
     }
 
-    fs::path dir_;
+    TempFolder dir_{"replace_file"};
 };
 
 TEST_F(replace_file, a_dangling_link_stays_and_gets_the_file_it_names) {
-    fs::create_symlink("made", dir_ / "link");
+    fs::create_symlink("made", dir_.root() / "link");
     ReplacingFile f(path("link").c_str(), ReplacingFile::Fallback::refuse);
     ASSERT_TRUE(write(f, "new"));
     ASSERT_TRUE(f.commit());
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir_.root() / "link"));
     EXPECT_EQ(get(path("made")), "new");
     EXPECT_EQ(folder(), (std::vector<std::string>{"link", "made"}));
 }
 
 TEST_F(replace_file, names_that_cannot_be_written_are_refused_before_any_change) {
-    fs::create_directory(dir_ / "sub");
-    fs::create_symlink("loop_b", dir_ / "loop_a");
-    fs::create_symlink("loop_a", dir_ / "loop_b");
+    fs::create_directory(dir_.root() / "sub");
+    fs::create_symlink("loop_b", dir_.root() / "loop_a");
+    fs::create_symlink("loop_a", dir_.root() / "loop_b");
     for (const std::string& name :
          {path("sub"), path("loop_a"), path("nofolder/x"), std::string()}) {
         ReplacingFile f(name.c_str(), ReplacingFile::Fallback::in_place);
@@ -75,7 +57,7 @@ TEST_F(replace_file, names_that_cannot_be_written_are_refused_before_any_change)
         EXPECT_FALSE(f.commit()) << name;
     }
     EXPECT_EQ(folder(), (std::vector<std::string>{"loop_a", "loop_b", "sub"}));
-    EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+    EXPECT_TRUE(fs::is_empty(dir_.root() / "sub"));
 }
 
 TEST_F(replace_file, without_a_commit_the_old_file_stays_and_nothing_is_left) {
@@ -119,7 +101,7 @@ TEST_F(replace_file, a_device_takes_the_data_directly) {
 TEST_F(replace_file, a_folder_without_write_permission_is_written_in_place_only_on_request) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     put(path("font"), "old");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir_.root(), fs::perms::owner_read | fs::perms::owner_exec);
     {
         ReplacingFile f(path("font").c_str(), ReplacingFile::Fallback::refuse);
         EXPECT_EQ(f.get(), nullptr);
