@@ -1,5 +1,6 @@
 // Lines of the planar driver: vertical, horizontal (a span), and Bresenham
 // for the rest, drawn in colour under line_style.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -25,34 +26,70 @@ inline void step_row(VideoPtr& p, uint16_t bytes) {
     }
 }
 
-// |dy| <= dx: x advances every pixel. The pixels of one byte and row are
-// collected and written at once, ANDed with the style byte, so pixel x is
-// drawn when style bit 7 - (x mod 8) is 1.
-template <bool Down>
-void shallow_line(VideoPtr p, uint8_t mask, int major, int minor, uint8_t style) {
-    const uint16_t step = GraphState.bytes_per_line;
-    const int straight = 2 * minor;
-    const int diagonal = 2 * (minor - major);
-    int d = 2 * minor - major;
-    BitMask bit_mask;
-    uint8_t bits = 0;
-    for (int i = 0; i < major; ++i) {
-        bits |= mask;
-        mask >>= 1;
-        const bool new_row = d >= 0;
-        d += new_row ? diagonal : straight;
-        if (mask == 0 || new_row) {
-            bit_mask.write(p, bits & style);
-            bits = 0;
-        }
-        if (mask == 0) {
-            mask = 0x80;
-            p.offset = static_cast<uint16_t>(p.offset + 1);
-        }
-        if (new_row) step_row<Down>(p, step);
+// Bresenham's runs, for drawing a run of pixels at a time. Pixel i
+// (0..major) of a line lies floor((2 minor i + major) / (2 major)) minor
+// steps from its first pixel, as the per-pixel decision d >= 0 (d starting at
+// 2 minor - major) puts it. Minor step k then comes before pixel
+// s(k) = ceil(major (2k + 1) / (2 minor)): the first run holds
+// ceil(major / (2 minor)) pixels, those between q = major / minor or q + 1,
+// the last 1 + major / (2 minor). One division, then additions only.
+// 1 <= minor <= major.
+class Runs {
+  public:
+    Runs(int major, int minor)
+        : q_(major / minor), two_minor_(2 * minor), rest_(2 * (major - q_ * minor)) {
+        const int half = q_ / 2;  // major / (2 minor)
+        length_ = half + (major != half * two_minor_ ? 1 : 0);
+        e_ = length_ * two_minor_ - major;
     }
-    bits |= mask;
-    bit_mask.write(p, bits & style);
+    int length() const { return length_; }
+    // The last run: 1 + major / (2 minor) pixels.
+    int last() const { return 1 + q_ / 2; }
+    // To the run after this one (not the last: that is last()).
+    void next() {
+        // e = 2 minor s(k) - major (2k + 1), in [0, 2 minor).
+        e_ -= rest_;
+        const bool longer = e_ < 0;
+        length_ = q_ + (longer ? 1 : 0);
+        e_ += longer ? two_minor_ : 0;
+    }
+
+  private:
+    int q_, two_minor_, rest_;
+    int length_, e_;
+};
+
+// |dy| <= dx: x advances every pixel, drawn a row's run at a time: a write
+// for each byte of the run, in order of x, its mask ANDed with the style byte
+// (pixel x is drawn when style bit 7 - (x mod 8) is 1), then the row step.
+// The writes of one decision per pixel, at one pass per write: the jumps that
+// depend on the line follow its bytes and rows, not each pixel's decision.
+template <bool Down>
+void shallow_line(VideoPtr p, unsigned x, int major, int minor, uint8_t style) {
+    const uint16_t step = GraphState.bytes_per_line;
+    BitMask bit_mask;
+    Runs runs(major, minor);
+    int rows = minor;  // row steps to come
+    // Bits from the first of p's byte: x the run's first pixel, end the one
+    // after its last.
+    unsigned end = x + static_cast<unsigned>(runs.length());
+    for (;;) {
+        const unsigned stop = std::min(end, 8u);
+        bit_mask.write(p, static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
+        if (end > 8) {  // the run goes on in the next byte
+            end -= 8;
+            x = 0;
+            p.offset = static_cast<uint16_t>(p.offset + 1);
+            continue;
+        }
+        if (rows == 0) break;
+        --rows;
+        p.offset = static_cast<uint16_t>(p.offset + (stop >> 3));
+        x = stop & 7;
+        step_row<Down>(p, step);
+        runs.next();
+        end = x + static_cast<unsigned>(rows == 0 ? runs.last() : runs.length());
+    }
 }
 
 // |dy| > dx: a row step every pixel, one write each. The style byte turns
@@ -129,9 +166,9 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
         const VideoPtr p = video_ptr(a);
         if (ady <= dx) {
             if (dy > 0) {
-                shallow_line<true>(p, a.mask, dx, ady, style);
+                shallow_line<true>(p, a.bit, dx, ady, style);
             } else {
-                shallow_line<false>(p, a.mask, dx, ady, style);
+                shallow_line<false>(p, a.bit, dx, ady, style);
             }
         } else if (dy > 0) {
             style = steep_line<true>(p, a.mask, ady, dx, style);
