@@ -199,13 +199,17 @@ class Vga {
     // From here on memset's set-up pays off (words).
     static constexpr uint32_t FILL_LARGE = 256;
     static void fill_words(uint32_t* words, uint32_t count, uint32_t value);
-    // A short run (a span's middle) in line: 16-byte stores of four words,
-    // eight words a turn, the last two stores ending at the run's end
-    // (overlapping those before: every word gets the same value), so a run
-    // of any length takes no tail loop and few branches.
+    // Four plane words, one 16-byte store.
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    // A short run (a span's middle) in line, in 16-byte stores of four words.
+    // Spans come in any length, and a store loop mispredicts its exit about
+    // once a run of a new length; up to 64 words a run instead takes one of
+    // four size classes, (4, 8], (8, 16], (16, 32] and (32, 64], each a fixed
+    // sequence of stores, so that only the class is predicted. Longer runs
+    // take a loop of eight words a turn, its last two stores ending at the
+    // run's end (every overlapped word gets the same value).
     [[gnu::always_inline]] static void fill_words_short(uint32_t* words, uint32_t count,
                                                         uint32_t value) {
-        using Quad = uint32_t __attribute__((vector_size(16)));
         constexpr uint32_t QUAD = 4, PAIR = 8;  // words
         if (count < QUAD) {
             if (count == 0) return;
@@ -216,17 +220,33 @@ class Vga {
             return;
         }
         const Quad quad = {value, value, value, value};
-        if (count < PAIR) {
-            std::memcpy(words, &quad, sizeof quad);
-            std::memcpy(words + count - QUAD, &quad, sizeof quad);
-            return;
-        }
+        if (count <= 8) return fill_from_both_ends<8>(words, count, quad);
+        if (count <= 16) return fill_from_both_ends<16>(words, count, quad);
+        if (count <= 32) return fill_from_both_ends<32>(words, count, quad);
+        if (count <= 64) return fill_from_both_ends<64>(words, count, quad);
         for (uint32_t i = 0; i + PAIR <= count; i += PAIR) {
             std::memcpy(words + i, &quad, sizeof quad);
             std::memcpy(words + i + QUAD, &quad, sizeof quad);
         }
         std::memcpy(words + count - PAIR, &quad, sizeof quad);
         std::memcpy(words + count - QUAD, &quad, sizeof quad);
+    }
+    // A run of 4 to N words, more than N/2 when N > 8: N/8 quads from the
+    // first word on, then N/8 ending at the last. The halves meet or overlap,
+    // and neither reaches past the run. In ascending address order, which
+    // rectangles (rows of one length) measured faster than the second half
+    // stored from the end down.
+    template <uint32_t N>
+    [[gnu::always_inline]] static void fill_from_both_ends(uint32_t* words, uint32_t count,
+                                                           Quad quad) {
+        constexpr uint32_t QUAD = 4, HALF = N / 8;  // words a store, stores a half
+        uint32_t* const end = words + count;
+#pragma GCC unroll 8  // straight-line stores: no loop branch
+        for (uint32_t i = 0; i < HALF; ++i)
+            std::memcpy(words + QUAD * i, &quad, sizeof quad);
+#pragma GCC unroll 8
+        for (uint32_t i = HALF; i > 0; --i)
+            std::memcpy(end - QUAD * i, &quad, sizeof quad);
     }
     uint32_t scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal);
     uint32_t scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t count,

@@ -754,6 +754,49 @@ TEST(vga_string_ops, self_move_equals_byte_loop_in_drawing_states) {
     }
 }
 
+// A move onto itself under set/reset replacing every bit (the drivers' solid
+// span middle) is a fill of plane words, in size classes of fixed store
+// sequences, a loop, or memset from 256 words: for every run length to past
+// that and each 16-byte alignment, exactly the run's words change, the words
+// either side keep theirs, and the latches hold the last word as it was.
+TEST(vga_string_ops, solid_self_move_fills_exactly_its_run) {
+    constexpr uint32_t GUARD = 64;               // words checked on each side of the run
+    for (const uint8_t colour : {0x05, 0x0F}) {  // planes differing; all FFh (memset)
+        SCOPED_TRACE(colour);
+        Vga vga;
+        vga.set_display(PLANAR_640x480);
+        out_gc(vga, pc::vga_gc::SET_RESET, colour);
+        out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, 0x0F);
+        const uint32_t fill = pc::vga_pipeline::expand_nibble(colour);
+        // Differs from the fill in every word, and from word to word.
+        auto background = [fill](uint32_t w) { return fill ^ (0x01030507u * (w % 251 + 1)); };
+        int mismatches = 0;
+        for (uint32_t count = 0; count <= 300; ++count) {
+            for (uint32_t align = 0; align < 8; ++align) {
+                const uint32_t first = 0x1000 + align;
+                for (uint32_t w = first - GUARD; w < first + count + GUARD; ++w)
+                    for (int p = 0; p < 4; ++p)
+                        vga.set_plane_byte(p, w, static_cast<uint8_t>(background(w) >> (8 * p)));
+                vga.mem_read(0x100);  // latches from elsewhere
+                const uint32_t latches = count == 0 ? vga.latches() : background(first + count - 1);
+                // A run of 0 bytes is left to the general path, which does nothing.
+                EXPECT_EQ(vga.fast_self_move(Vga::WINDOW_BASE + first, count), count != 0)
+                    << "count " << count;
+                EXPECT_EQ(vga.latches(), latches) << "count " << count;
+                for (uint32_t w = first - GUARD; w < first + count + GUARD; ++w) {
+                    const bool in_run = w >= first && w < first + count;
+                    const uint32_t want = in_run ? fill : background(w);
+                    if (vga.planes()[w] != want && ++mismatches <= 5)
+                        ADD_FAILURE()
+                            << "count " << count << " align " << align << " word " << int(w - first)
+                            << ": " << std::hex << vga.planes()[w] << " != " << want;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 // A border scan in read mode 1 stops at the first byte where some pixel has
 // the compare colour, whichever plane tells it apart; in read mode 0 at the
 // first byte of the selected plane that differs.
