@@ -62,8 +62,9 @@ class Runs {
 // |dy| <= dx: x advances every pixel, drawn a row's run at a time: a write
 // for each byte of the run, in order of x, its mask ANDed with the style byte
 // (pixel x is drawn when style bit 7 - (x mod 8) is 1), then the row step.
-// The writes of one decision per pixel, at one pass per write: the jumps that
-// depend on the line follow its bytes and rows, not each pixel's decision.
+// The writes are those a decision per pixel would make, one pass of the loop
+// each, so that its jumps follow bytes and rows rather than every pixel's
+// decision (which mispredicts often for random slopes).
 template <bool Down>
 void shallow_line(VideoPtr p, unsigned x, int major, int minor, uint8_t style) {
     const uint16_t step = GraphState.bytes_per_line;
