@@ -483,38 +483,30 @@ class Vga {
         return old;
     }
     if (a >= map_size_) return 0xFF;
-    a += bank_base_;
+    // Inside the map and not planar (planar_size_ is the map's size then):
+    // chain-4.
+    a = (a + bank_base_) & (CHAIN4_SIZE - 1);
     dirty_ = true;
-    if (chain4_) {
-        a &= CHAIN4_SIZE - 1;
-        const unsigned shift = 8 * (a & 3);
-        if (!read_mode1_) {
-            // Only this byte's plane is written, and a plane's result
-            // depends only on that plane's latch: the byte alone will do.
-            uint8_t& byte = linear()[a];
-            old = byte;
-            defer_latch(a, old);
-            if ((map_mask_ >> (a & 3)) & 1) {
-                byte = static_cast<uint8_t>(
-                    vga_pipeline::write_result(write_, value, uint32_t{old} << shift) >> shift);
-            }
-            return old;
+    const unsigned shift = 8 * (a & 3);
+    if (!read_mode1_) {
+        // Only this byte's plane is written, and a plane's result depends
+        // only on that plane's latch: the byte alone will do.
+        uint8_t& byte = linear()[a];
+        old = byte;
+        defer_latch(a, old);
+        if ((map_mask_ >> (a & 3)) & 1) {
+            byte = static_cast<uint8_t>(
+                vga_pipeline::write_result(write_, value, uint32_t{old} << shift) >> shift);
         }
-        drop_deferred_latch();
-        const uint32_t latch = mem_[a >> 2];
-        latch_ = latch;
-        old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
-        if ((map_mask_ >> (a & 3)) & 1)
-            linear()[a] =
-                static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
         return old;
     }
-    uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
-    const uint32_t latch = word;
+    drop_deferred_latch();
+    const uint32_t latch = mem_[a >> 2];
     latch_ = latch;
-    old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
-                      : static_cast<uint8_t>(latch >> read_shift_);
-    word = vga_pipeline::write_back(write_, value, latch);
+    old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
+    if ((map_mask_ >> (a & 3)) & 1)
+        linear()[a] =
+            static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
     return old;
 }
 
@@ -537,20 +529,14 @@ class Vga {
         return;
     }
     if (a >= map_size_) return;
-    a += bank_base_;
+    // Inside the map and not planar: chain-4.
+    a = (a + bank_base_) & (CHAIN4_SIZE - 1);
     if (!dirty_) dirty_ = true;  // a load, not a store, per byte
-    if (chain4_) {
-        settle_latch();
-        a &= CHAIN4_SIZE - 1;
-        const unsigned plane = a & 3;
-        if (!((map_mask_ >> plane) & 1)) return;
-        linear()[a] =
-            static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch_) >> (8 * plane));
-    } else {
-        uint32_t& word = mem_[a & (PLANE_SIZE - 1)];
-        word = vga_pipeline::merge_planes(word, vga_pipeline::write_result(write_, value, latch_),
-                                          write_.map_mask32);
-    }
+    settle_latch();
+    const unsigned plane = a & 3;
+    if (!((map_mask_ >> plane) & 1)) return;
+    linear()[a] =
+        static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch_) >> (8 * plane));
 }
 
 // A chain-4 store of the byte itself into every plane under the full bit
