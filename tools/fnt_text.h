@@ -19,8 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fnt_text {
 
@@ -92,60 +93,164 @@ inline std::string text_from_words(const Words& w) {
     return out;
 }
 
-// Parses a text form into words; false with a message naming the line on the
-// first error. Every slot not given holds STROKE_END.
+namespace detail {
+
+// A token of a line, shown in a message: printable, at most 24 characters.
+inline std::string shown(std::string_view token) {
+    std::string out = "\"";
+    for (const char ch : token.substr(0, 24)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (token.size() > 24) out += "...";
+    return out + "\"";
+}
+
+inline bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// The line split at spaces and tabs.
+inline std::vector<std::string_view> tokens_of(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i]))
+            ++i;
+        const size_t from = i;
+        while (i < line.size() && !blank(line[i]))
+            ++i;
+        if (i > from) out.push_back(line.substr(from, i - from));
+    }
+    return out;
+}
+
+// A plain decimal number (digits only: no sign, no base prefix, no spaces)
+// no larger than `max`. -1: not a number; -2: a number above `max`.
+inline int number_of(std::string_view s, int max) {
+    if (s.empty()) return -1;
+    long value = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return -1;
+        if (value <= max) value = value * 10 + (c - '0');
+    }
+    return value > max ? -2 : static_cast<int>(value);
+}
+
+}  // namespace detail
+
+// Parses a text form into words; false with a message naming the line and
+// what was expected there on the first error. Every slot not given holds
+// STROKE_END. The parse is strict: a glyph line is "glyph" and a decimal
+// code, optionally followed by exactly the label text_from_words writes for
+// it; a stroke line is two points "x,y" of decimal coordinates 0..15, or
+// "end". Blanks (spaces, tabs, a CR before the line feed) may surround the
+// parts; anything else on a line is refused.
 inline bool words_from_text(const std::string& text, Words& w, std::string& error) {
     w.fill(STROKE_END);
-    std::istringstream in(text);
-    std::string line;
     int line_no = 0;
     int glyph = -1;
     int slot = 0;
-    std::array<bool, GLYPHS> seen{};
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(line_no) + ": " + why;
         return false;
     };
-    while (std::getline(in, line)) {
+    const std::string_view all(text);
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t eol = all.find('\n', at);
+        if (eol == std::string_view::npos) eol = all.size();
+        std::string_view line = all.substr(at, eol - at);
+        at = eol + 1;
         ++line_no;
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        if (line[first] == '#') {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::vector<std::string_view> tokens = detail::tokens_of(line);
+        if (tokens.empty()) continue;
+        if (tokens[0][0] == '#') {
             if (glyph >= 0) return fail("comments go before the first glyph");
             continue;
         }
-        if (line.compare(first, 6, "glyph ") == 0) {
-            int code = -1;
-            int used = 0;
-            if (std::sscanf(line.c_str() + first + 6, "%d%n", &code, &used) != 1 || code < 0 ||
-                code >= GLYPHS) {
-                return fail("glyph code must be 0..127");
+        if (tokens[0] == "glyph") {
+            if (tokens.size() < 2) return fail("expected a glyph code 0..127 after \"glyph\"");
+            const int code = detail::number_of(tokens[1], GLYPHS - 1);
+            if (code == -2) {
+                return fail("glyph code " + detail::shown(tokens[1]) + " is out of range 0..127");
             }
-            if (code <= glyph) return fail("glyphs must come in rising code order");
-            if (seen[static_cast<size_t>(code)]) return fail("glyph given twice");
-            seen[static_cast<size_t>(code)] = true;
+            if (code < 0) {
+                return fail("expected a decimal glyph code 0..127 after \"glyph\", found " +
+                            detail::shown(tokens[1]));
+            }
+            // What follows the code must be its label, as written, or nothing.
+            const size_t code_end =
+                static_cast<size_t>(tokens[1].data() + tokens[1].size() - line.data());
+            std::string_view rest = line.substr(code_end);
+            while (!rest.empty() && detail::blank(rest.front()))
+                rest.remove_prefix(1);
+            while (!rest.empty() && detail::blank(rest.back()))
+                rest.remove_suffix(1);
+            if (!rest.empty()) {
+                const std::string label =
+                    glyph_label(code).substr(6 + std::to_string(code).size());
+                const std::string expected = label.empty() ? "" : label.substr(1);
+                if (rest != expected) {
+                    return fail(expected.empty()
+                                    ? "expected nothing after glyph code " +
+                                          std::to_string(code) + ", found " + detail::shown(rest)
+                                    : "expected the label " + expected + " or nothing after glyph code " +
+                                          std::to_string(code) + ", found " + detail::shown(rest));
+                }
+            }
+            if (code <= glyph) {
+                return fail("glyph " + std::to_string(code) + " after glyph " +
+                            std::to_string(glyph) + ": glyphs must come in rising code order");
+            }
             glyph = code;
             slot = 0;
             continue;
         }
-        if (glyph < 0) return fail("stroke before the first glyph");
+        if (glyph < 0) {
+            return fail("expected \"glyph CODE\" or a comment before the first stroke, found " +
+                        detail::shown(tokens[0]));
+        }
         if (slot >= SLOTS) return fail("more than 24 strokes in glyph " + std::to_string(glyph));
         uint16_t word;
-        if (line.compare(first, std::string::npos, "end") == 0) {
+        if (tokens.size() == 1 && tokens[0] == "end") {
             word = STROKE_END;
         } else {
-            int ax, ay, bx, by, used = 0;
-            if (std::sscanf(line.c_str() + first, "%d,%d %d,%d%n", &ax, &ay, &bx, &by, &used) !=
-                    4 ||
-                line.find_first_not_of(" \t", first + static_cast<size_t>(used)) !=
-                    std::string::npos) {
-                return fail("expected \"ax,ay bx,by\"");
+            const std::string expected = "expected a stroke \"ax,ay bx,by\" or \"end\"";
+            if (tokens.size() != 2) {
+                return fail(expected + ", found " + std::to_string(tokens.size()) + " parts");
             }
-            for (int v : {ax, ay, bx, by}) {
-                if (v < 0 || v > 15) return fail("coordinates must be 0..15");
+            int v[4];
+            for (int p = 0; p < 2; ++p) {
+                const std::string_view point = tokens[static_cast<size_t>(p)];
+                const size_t comma = point.find(',');
+                if (comma == std::string_view::npos) {
+                    return fail(expected + ", found the point " + detail::shown(point));
+                }
+                for (int k = 0; k < 2; ++k) {
+                    const std::string_view part =
+                        k == 0 ? point.substr(0, comma) : point.substr(comma + 1);
+                    const int n = detail::number_of(part, 15);
+                    if (n == -2) {
+                        return fail("coordinate " + detail::shown(part) +
+                                    " is out of range 0..15");
+                    }
+                    if (n < 0) {
+                        return fail(expected + " with decimal coordinates 0..15, found " +
+                                    detail::shown(point));
+                    }
+                    v[2 * p + k] = n;
+                }
             }
-            word = stroke_word(ax, ay, bx, by);
-            if (word == STROKE_END) return fail("15,15 15,15 is the end marker, not a stroke");
+            word = stroke_word(v[0], v[1], v[2], v[3]);
+            if (word == STROKE_END) {
+                return fail("15,15 15,15 is the end marker, not a stroke: write \"end\"");
+            }
         }
         w[static_cast<size_t>(glyph * SLOTS + slot++)] = word;
     }

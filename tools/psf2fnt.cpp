@@ -2,7 +2,7 @@
 // layout from Linux console fonts (PSF1 or PSF2 with a Unicode table, plain or
 // gzip-compressed).
 //
-//   psf2fnt OUT.fnt FONT.psf.gz [MORE.psf.gz ...]
+//   psf2fnt OUT.fnt FONT.psf.gz [MORE.psf.gz ...]     (psf2fnt --help)
 //
 // For every code page position the Unicode code point it stands for is looked
 // up, and then its listed stand-ins, in the fonts in the order given; the
@@ -18,45 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/cp437.h"
+#include "tools/files.h"
+
 namespace {
 
 constexpr int GLYPHS = 256;
 constexpr int HEIGHT = 16;
 
-// The Unicode code point of each code page 437 position. 0x00 has none.
-constexpr std::array<char32_t, GLYPHS> CP437 = [] {
-    std::array<char32_t, GLYPHS> t{};
-    constexpr char32_t low[32] = {
-        0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
-        0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
-        0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  //
-        0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-    constexpr char32_t high[128] = {
-        0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-        0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
-        0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-        0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
-        0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-        0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
-        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-        0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
-        0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-        0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
-        0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
-        0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-        0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
-        0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-        0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-    for (int i = 0; i < 32; ++i)
-        t[i] = low[i];
-    for (int i = 32; i < 127; ++i)
-        t[i] = static_cast<char32_t>(i);
-    t[127] = 0x2302;
-    for (int i = 0; i < 128; ++i)
-        t[128 + i] = high[i];
-    return t;
-}();
+using kit::CP437;
 
 // Stand-ins tried when a font lacks the proper code point.
 const std::map<char32_t, std::vector<char32_t>> STAND_INS = {
@@ -190,12 +160,29 @@ const std::array<uint8_t, HEIGHT>* find_glyph(const std::vector<Font>& fonts, ch
     return nullptr;
 }
 
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: psf2fnt OUT.fnt FONT.psf[.gz] [MORE.psf[.gz] ...]\n\n"
+                 "Builds a 256-glyph 8 x 16 bitmap font in the code page 437 layout from\n"
+                 "Linux console fonts (PSF1 or PSF2 with a Unicode table, plain or gzip).\n"
+                 "Each position takes its glyph from the first font that has the character\n"
+                 "(or a stand-in). OUT is replaced only once written in full. Exit status 1\n"
+                 "on any failure, 2 on a wrong command line.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUT.fnt FONT.psf[.gz] [MORE.psf[.gz] ...]\n", argv[0]);
-        return 1;
+        usage(stderr);
+        return 2;
     }
     std::vector<Font> fonts(static_cast<size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
@@ -219,15 +206,10 @@ int main(int argc, char** argv) {
             out[static_cast<size_t>(c * HEIGHT + r)] = (*glyph)[r];
     }
     if (!complete) return 1;
-    FILE* f = std::fopen(argv[1], "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "psf2fnt: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    const bool written = std::fwrite(out.data(), out.size(), 1, f) == 1;
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "psf2fnt: cannot write %s\n", argv[1]);
-        std::remove(argv[1]);
+    std::string error;
+    if (!kit::write_output(argv[1], std::string_view(reinterpret_cast<const char*>(out.data()), out.size()),
+                           error)) {
+        std::fprintf(stderr, "psf2fnt: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -318,6 +318,18 @@ void set_stroke_angle(float degrees);
 void set_stroke_position(float x, float y);
 void put_stroke_text(const char* s);
 void draw_stroke_glyph(uint8_t code);
+// For programs that send stroke text elsewhere than the screen (vector files,
+// plotters): walks `s` exactly as put_stroke_text does, moving the text
+// position the same way, but instead of drawing hands each stroke to `sink`:
+// its points B and A (xs[0], ys[0] and xs[1], ys[1]) as offsets from the
+// character origin (origin_x, origin_y), all in world units. The world point
+// is offset + origin, formed in double precision as the window mapping does.
+using StrokeSink = void (*)(void* context, const float* xs, const float* ys, float origin_x,
+                            float origin_y);
+void trace_stroke_text(const char* s, StrokeSink sink, void* context);
+// The strokes draw_stroke_glyph(code) would draw, with (char_x, char_y) as
+// the origin.
+void trace_stroke_glyph(uint8_t code, StrokeSink sink, void* context);
 
 // ---------------------------------------------------------------------------
 // Speaker tones and delays

@@ -65,32 +65,28 @@ void set_stroke_position(float x, float y) {
     matrix_rotation(stroke_angle, x, y, &position_matrix);
 }
 
-// Draws the string in stroke_colour, leaving GraphState.colour as it was,
-// and leaves the text position after the last character. Every byte up to the
-// terminating zero is drawn, however long the string. Bytes 128..255 have no
-// glyph in the 128-glyph font: they draw nothing but take their place.
-void put_stroke_text(const char* s) {
-    const uint8_t saved_colour = GraphState.colour;
-    GraphState.colour = stroke_colour;
+namespace {
+
+// Walks the string as put_stroke_text draws it: sets the character origin
+// (char_x, char_y), hands each byte to `glyph` and moves the text position.
+template <class Glyph>
+void each_character(const char* s, Glyph&& glyph) {
     for (; *s != '\0'; ++s) {
         char_x = stroke_x;
         char_y = stroke_y;
         if (stroke_angle != 0.0f) transform_points(1, &char_x, &char_y, &position_matrix);
-        draw_stroke_glyph(static_cast<uint8_t>(*s));
+        glyph(static_cast<uint8_t>(*s));
         advance_stroke_position();
     }
-    GraphState.colour = saved_colour;
 }
 
-// Draws glyph `code` with its grid origin at (char_x, char_y): every stroke
-// up to the first STROKE_END (at most 24), each from B to A. A code outside
-// the font draws nothing.
-void draw_stroke_glyph(uint8_t code) {
+// Hands every stroke of glyph `code` (up to the first STROKE_END, at most 24)
+// to `stroke` as the points B and A, turned and sized by glyph_matrix, as
+// offsets from the character origin. A code outside the font has none.
+template <class Stroke>
+void glyph_strokes(uint8_t code, Stroke&& stroke) {
     if (code >= STROKE_GLYPHS) return;
-    void (*const draw_line)(int16_t, int16_t, int16_t, int16_t) = GraphState.driver.draw_line;
-    if (draw_line == nullptr) return;
     const dos::FarPtr font = font_buffer();
-    const WorldWindow& w = GraphState.world;
     const auto glyph = static_cast<uint16_t>(font.offset + code * GLYPH_BYTES);
     for (uint16_t slot = 0; slot < GLYPH_SLOTS; ++slot) {
         const uint16_t word = dos::peekw(font.segment, static_cast<uint16_t>(glyph + 2 * slot));
@@ -98,6 +94,30 @@ void draw_stroke_glyph(uint8_t code) {
         float xs[2] = {static_cast<float>((word >> 8) & 0xF), static_cast<float>(word & 0xF)};
         float ys[2] = {static_cast<float>(word >> 12), static_cast<float>((word >> 4) & 0xF)};
         transform_points(2, xs, ys, &glyph_matrix);
+        stroke(xs, ys);
+    }
+}
+
+}  // namespace
+
+// Draws the string in stroke_colour, leaving GraphState.colour as it was,
+// and leaves the text position after the last character. Every byte up to the
+// terminating zero is drawn, however long the string. Bytes 128..255 have no
+// glyph in the 128-glyph font: they draw nothing but take their place.
+void put_stroke_text(const char* s) {
+    const uint8_t saved_colour = GraphState.colour;
+    GraphState.colour = stroke_colour;
+    each_character(s, draw_stroke_glyph);
+    GraphState.colour = saved_colour;
+}
+
+// Draws glyph `code` with its grid origin at (char_x, char_y), each stroke
+// from B to A.
+void draw_stroke_glyph(uint8_t code) {
+    void (*const draw_line)(int16_t, int16_t, int16_t, int16_t) = GraphState.driver.draw_line;
+    if (draw_line == nullptr) return;
+    const WorldWindow& w = GraphState.world;
+    glyph_strokes(code, [&](const float* xs, const float* ys) {
         int16_t sx[2];
         int16_t sy[2];
         for (int i = 0; i < 2; ++i) {
@@ -107,5 +127,19 @@ void draw_stroke_glyph(uint8_t code) {
                                   w.origin_y);
         }
         draw_line(sx[0], sy[0], sx[1], sy[1]);
-    }
+    });
+}
+
+// The strokes put_stroke_text would draw, in world units instead of pixels,
+// with the same side effects on the text position.
+void trace_stroke_text(const char* s, StrokeSink sink, void* context) {
+    each_character(s, [&](uint8_t code) {
+        trace_stroke_glyph(code, sink, context);
+    });
+}
+
+void trace_stroke_glyph(uint8_t code, StrokeSink sink, void* context) {
+    glyph_strokes(code, [&](const float* xs, const float* ys) {
+        sink(context, xs, ys, char_x, char_y);
+    });
 }

@@ -258,25 +258,53 @@ const std::vector<pc::Tone>& HeadlessPC::tones() const {
 
 // --- Pictures ---
 
-bool write_png(const pc::Frame& frame, const std::string& path) {
+namespace {
+
+// The frame as 8-bit RGB rows for libpng; false for a frame without pixels.
+bool rgb_image(const pc::Frame& frame, png_image& image, std::vector<uint8_t>& rgb) {
     if (frame.width == 0 || frame.height == 0 ||
         frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
         return false;
     }
-    png_image image{};
+    image = png_image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = frame.width;
     image.height = frame.height;
     image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
+    rgb.resize(static_cast<size_t>(frame.width) * frame.height * 3);
     for (size_t i = 0; i < frame.pixels.size(); ++i) {
         const uint32_t p = frame.pixels[i];
         rgb[3 * i] = static_cast<uint8_t>(p >> 16);
         rgb[3 * i + 1] = static_cast<uint8_t>(p >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(p);
     }
+    return true;
+}
+
+}  // namespace
+
+bool write_png(const pc::Frame& frame, const std::string& path) {
+    png_image image;
+    std::vector<uint8_t> rgb;
+    if (!rgb_image(frame, image, rgb)) return false;
     const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
+    return ok != 0;
+}
+
+bool encode_png(const pc::Frame& frame, std::vector<uint8_t>& png) {
+    png_image image;
+    std::vector<uint8_t> rgb;
+    if (!rgb_image(frame, image, rgb)) return false;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    png.resize(size);
+    const int ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    png.resize(size);
     return ok != 0;
 }
 

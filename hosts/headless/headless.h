@@ -125,6 +125,8 @@ class HeadlessPC {
 pc::Frame to_four_by_three(const pc::Frame& frame);
 // Writes frame as a PNG (native size, no scaling); false on failure.
 bool write_png(const pc::Frame& frame, const std::string& path);
+// The same PNG in memory, for callers that write files their own way.
+bool encode_png(const pc::Frame& frame, std::vector<uint8_t>& png);
 // FNV-1a hash of a frame's pixels and size, for golden-value tests.
 uint64_t frame_hash(const pc::Frame& frame);
 // Where tests put pictures of failures: $TEST_OUTPUT_DIR (made if missing)
