@@ -86,6 +86,9 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
     };
     Body* body = nullptr;  // the glyph being read
     int repeated = 0;
+    int stray = 0;
+    int bad_skipped = 0;
+    char32_t current = 0;  // the code of the glyph being read
     const std::string_view all(text);
     for (size_t at = 0; at < all.size();) {
         size_t eol = all.find('\n', at);
@@ -129,11 +132,16 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
             if (bodies.count(code) != 0) ++repeated;
             body = &bodies[code];
             *body = Body{};
+            current = code;
             body->line_no = line_no;
             continue;
         }
         if (body == nullptr) {
-            return fail("expected \"[code]\", a \"#\" line or an empty line between glyphs");
+            // A glyph ends at its first empty line, and LibreCAD skips what
+            // follows up to the next "[": Debian's symbol fonts have such
+            // lines after a stray empty line inside a glyph.
+            ++stray;
+            continue;
         }
         if (line.front() == 'C') {
             char32_t code;
@@ -152,17 +160,23 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
             const std::string_view v = trim(line.substr(from, to - from));
             from = to + 1;
             if (v.empty()) continue;
+            // "x,y", "x,y,A<bulge>", and "x,yA<bulge>" (unicode.lff has one).
             Vertex vx{};
-            const size_t c1 = v.find(',');
-            const size_t c2 = c1 == std::string_view::npos ? c1 : v.find(',', c1 + 1);
-            bool ok = c1 != std::string_view::npos && real_value(v.substr(0, c1), vx.x);
-            if (ok) {
-                ok = real_value(v.substr(c1 + 1, c2 == std::string_view::npos ? c2 : c2 - c1 - 1),
-                                vx.y);
+            const size_t a_at = v.find('A');
+            std::string_view xy = trim(v.substr(0, a_at));
+            if (a_at != std::string_view::npos && !xy.empty() && xy.back() == ',') {
+                xy.remove_suffix(1);
             }
-            if (ok && c2 != std::string_view::npos) {
-                const std::string_view b = trim(v.substr(c2 + 1));
-                ok = !b.empty() && b.front() == 'A' && real_value(b.substr(1), vx.bulge);
+            const size_t comma = xy.find(',');
+            bool ok = comma != std::string_view::npos && real_value(xy.substr(0, comma), vx.x) &&
+                      real_value(xy.substr(comma + 1), vx.y);
+            if (ok && a_at != std::string_view::npos) ok = real_value(v.substr(a_at + 1), vx.bulge);
+            if (!ok && current >= GLYPHS) {
+                // Beyond what an FNT font holds (unicode.lff has "8." at
+                // U+FF0C): noted, not fatal.
+                ++bad_skipped;
+                vertices.clear();
+                break;
             }
             if (!ok) {
                 return fail("expected vertices \"x,y\" or \"x,y,A<bulge>\" separated by \";\", "
@@ -237,6 +251,14 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
     }
     if (outside > 0) {
         font.source.notes.push_back(std::to_string(outside) + " glyphs beyond code 127 skipped");
+    }
+    if (bad_skipped > 0) {
+        font.source.notes.push_back(std::to_string(bad_skipped) +
+                                    " malformed lines in glyphs beyond code 127 ignored");
+    }
+    if (stray > 0) {
+        font.source.notes.push_back(std::to_string(stray) +
+                                    " lines outside any glyph ignored (after an empty line)");
     }
     if (missing > 0) {
         font.source.notes.push_back(std::to_string(missing) +
