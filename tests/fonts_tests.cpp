@@ -195,14 +195,32 @@ TEST(fnt_text_form, bad_input_is_refused_with_its_line_number) {
         return s;
     }();
     const Case cases[] = {
-        {"glyph 65\n  0,0 16,0\n", "line 3: coordinates must be 0..15"},
-        {"glyph 65\n  0,0 -1,0\n", "line 3: coordinates must be 0..15"},
-        {"glyph 128\n", "line 2: glyph code must be 0..127"},
-        {"glyph x\n", "line 2: glyph code"},
-        {"glyph 66\nglyph 65\n", "line 3: glyphs must come in rising code order"},
-        {"  1,1 2,2\n", "line 2: stroke before the first glyph"},
-        {"glyph 1\n  1,1 2\n", "line 3: expected"},
-        {"glyph 1\n  1,1 2,2 junk\n", "line 3: expected"},
+        {"glyph 65\n  0,0 16,0\n", "line 3: coordinate \"16\" is out of range 0..15"},
+        {"glyph 65\n  0,0 4294967297,0\n", "line 3: coordinate \"4294967297\" is out of range"},
+        {"glyph 65\n  0,0 -1,0\n", "line 3: expected a stroke \"ax,ay bx,by\" or \"end\" with "
+                                   "decimal coordinates 0..15, found \"-1,0\""},
+        {"glyph 65\n  +1,0 1,0\n", "line 3: expected a stroke"},
+        {"glyph 65\n  0x1,0 1,0\n", "line 3: expected a stroke"},
+        {"glyph 65\n  1,0,2 1,0\n", "line 3: expected a stroke"},
+        {"glyph 65\n  1, 0 1,0\n", "line 3: expected a stroke"},
+        {"glyph 65\n  1,0 1,\n", "line 3: expected a stroke"},
+        {"glyph 65\n  1,0\n", "line 3: expected a stroke \"ax,ay bx,by\" or \"end\", found 1 parts"},
+        {"glyph 1\n  1,1 2,2 junk\n", "line 3: expected a stroke \"ax,ay bx,by\" or \"end\", found 3"},
+        {"glyph 1\n  end now\n", "line 3: expected a stroke"},
+        {"glyph 128\n", "line 2: glyph code \"128\" is out of range 0..127"},
+        {"glyph 4294967297\n", "line 2: glyph code \"4294967297\" is out of range 0..127"},
+        {"glyph 0x41\n", "line 2: expected a decimal glyph code 0..127 after \"glyph\", found \"0x41\""},
+        {"glyph +1\n", "line 2: expected a decimal glyph code 0..127 after \"glyph\", found \"+1\""},
+        {"glyph -1\n", "line 2: expected a decimal glyph code"},
+        {"glyph\n", "line 2: expected a glyph code 0..127 after \"glyph\""},
+        {"glyph 65 junk\n", "line 2: expected the label 'A' or nothing after glyph code 65, found \"junk\""},
+        {"glyph 65 'B'\n", "line 2: expected the label 'A' or nothing after glyph code 65"},
+        {"glyph 32 'x'\n", "line 2: expected the label space or nothing after glyph code 32"},
+        {"glyph 7 'x'\n", "line 2: expected nothing after glyph code 7, found \"'x'\""},
+        {std::string("glyph 7\n  1,1 2,2\0\n", 19), "line 3: expected a stroke"},
+        {"glyph 66\nglyph 65\n", "line 3: glyph 65 after glyph 66: glyphs must come in rising code order"},
+        {"glyph 66\nglyph 66\n", "line 3: glyph 66 after glyph 66"},
+        {"  1,1 2,2\n", "line 2: expected \"glyph CODE\" or a comment before the first stroke"},
         {"glyph 1\n  15,15 15,15\n", "line 3: 15,15 15,15 is the end marker"},
         {"glyph 1\n# late\n", "line 3: comments go before the first glyph"},
         {many, "line 27: more than 24 strokes in glyph 1"},
@@ -213,6 +231,28 @@ TEST(fnt_text_form, bad_input_is_refused_with_its_line_number) {
         std::string error;
         EXPECT_FALSE(fnt_text::words_from_text(header + c.body, w, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(fnt_text_form, blanks_and_line_ends_around_the_parts_are_accepted) {
+    // Each text gives glyph 65 the strokes (0,0)-(3,7) and (3,7)-(6,0) after
+    // an empty slot, and glyph 32 one stroke.
+    const std::string texts[] = {
+        "glyph 32 space\n  1,1 2,2\nglyph 65 'A'\n  0,0 3,7\n  end\n  3,7 6,0\n",
+        "glyph 32\r\n\t1,1\t2,2 \r\nglyph\t65\t'A' \n0,0 3,7\nend\n\n  3,7   6,0",
+        "# c\n\nglyph 032\n  01,1 2,02\nglyph 65\n  0,0 3,7\n  end\n  3,7 6,0\n",
+    };
+    fnt_text::Words want{};
+    want.fill(fnt_text::STROKE_END);
+    want[32 * 24] = fnt_text::stroke_word(1, 1, 2, 2);
+    want[65 * 24] = fnt_text::stroke_word(0, 0, 3, 7);
+    want[65 * 24 + 2] = fnt_text::stroke_word(3, 7, 6, 0);
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        fnt_text::Words w{};
+        std::string error;
+        ASSERT_TRUE(fnt_text::words_from_text(t, w, error)) << error;
+        EXPECT_EQ(w, want);
     }
 }
 

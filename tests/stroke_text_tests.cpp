@@ -288,6 +288,70 @@ TEST_F(StrokeText, coordinates_pass_through_the_world_window) {
     EXPECT_EQ(lines(), std::vector<SlotCall>{line_call(22, 459, 22, 445)});
 }
 
+// What trace_stroke_text hands over, mapped through the window as the screen
+// mapping does, is what put_stroke_text draws, call for call, and both leave
+// the text position in the same place.
+TEST_F(StrokeText, tracing_gives_the_strokes_that_drawing_draws) {
+    set_glyph('A', {stroke(0, 0, 3, 7), stroke(3, 7, 6, 0), stroke(1, 3, 5, 3)});
+    set_glyph('b', {stroke(1, 7, 1, 0), stroke(1, 0, 5, 2), stroke(5, 2, 1, 3)});
+    set_glyph(9, {stroke(15, 15, 0, 8)});
+    set_window(-50, -40, 700, 500);  // a window of its own, not 1:1
+    struct Style {
+        float w, h, angle;
+        uint16_t direction;
+    };
+    const Style styles[] = {{1, 1, 0, 1}, {2.5f, 1.5f, 0, 0}, {1, 1, 30, 1}, {3, 2, -127.5f, 2},
+                            {0.5f, 4, 90, 3}, {1.25f, 1.25f, 333, 7}};
+    struct Captured {
+        std::vector<float> values;  // per stroke: B offset, A offset, origin
+    };
+    for (const Style& st : styles) {
+        SCOPED_TRACE("size " + std::to_string(st.w) + " x " + std::to_string(st.h) + ", angle " +
+                     std::to_string(st.angle) + ", direction " + std::to_string(st.direction));
+        auto place = [&] {
+            set_stroke_angle(0);
+            set_stroke_size(st.w, st.h);
+            set_stroke_position(123.25f, 211.5f);
+            set_stroke_angle(st.angle);
+            text_direction = st.direction;
+        };
+        const char* const text = "Ab\tA\xC8" "b";
+        place();
+        screen.forget_calls();
+        put_stroke_text(text);
+        const std::vector<SlotCall> drawn = lines();
+        const float drawn_x = stroke_x, drawn_y = stroke_y;
+
+        place();
+        Captured traced;
+        trace_stroke_text(
+            text,
+            [](void* c, const float* xs, const float* ys, float ox, float oy) {
+                auto& v = static_cast<Captured*>(c)->values;
+                v.insert(v.end(), {xs[0], ys[0], xs[1], ys[1], ox, oy});
+            },
+            &traced);
+        EXPECT_EQ(stroke_x, drawn_x);
+        EXPECT_EQ(stroke_y, drawn_y);
+        const WorldWindow& w = GraphState.world;
+        auto px = [&](float offset, float origin) {
+            return static_cast<int16_t>(
+                std::trunc(((static_cast<double>(offset) - w.world_x0) + origin) * w.scale_x + w.origin_x));
+        };
+        auto py = [&](float offset, float origin) {
+            return static_cast<int16_t>(
+                std::trunc(((static_cast<double>(offset) - w.world_y0) + origin) * w.scale_y + w.origin_y));
+        };
+        std::vector<SlotCall> mapped;
+        for (size_t i = 0; i + 6 <= traced.values.size(); i += 6) {
+            const float* v = &traced.values[i];
+            mapped.push_back(line_call(px(v[0], v[4]), py(v[1], v[5]), px(v[2], v[4]), py(v[3], v[5])));
+        }
+        ASSERT_EQ(mapped.size(), 13u);  // 3 + 3 + 1 + 3 + 0 + 3
+        EXPECT_EQ(mapped, drawn) << describe(mapped) << "--\n" << describe(drawn);
+    }
+}
+
 TEST_F(StrokeText, the_glyphs_of_the_whole_font_are_reachable) {
     set_glyph(0, {stroke(0, 0, 1, 1)});
     set_glyph(127, {stroke(2, 2, 3, 3)});

@@ -489,12 +489,13 @@ int run_plot(const Args& a) {
     }
     if (!write_output(a.get("output"), data, error)) return fail(a, error);
     if (!a.has("quiet")) {
-        const double saved = before.pen_up > 0 ? 100 * (1 - after.pen_up / before.pen_up) : 0;
+        const double was = before.pen_up - before.home_legs, now = after.pen_up - after.home_legs;
         std::fprintf(stderr,
-                     "%zu strokes, pen down %.1f mm; pen-up travel %.1f mm in %d lifts as drawn, "
-                     "%.1f mm in %d lifts in this order (%.0f%% less)\n",
-                     strokes.size(), after.pen_down, before.pen_up, before.lifts, after.pen_up,
-                     after.lifts, saved);
+                     "%zu strokes, pen down %.1f mm; pen-up travel between strokes %.1f mm in %d "
+                     "lifts as drawn, %.1f mm in %d lifts in this order (%.0f%% less); %.1f mm "
+                     "from (0, 0) and back\n",
+                     strokes.size(), after.pen_down, was, before.lifts, now, after.lifts,
+                     was > 0 ? 100 * (1 - now / was) : 0.0, after.home_legs);
     }
     return 0;
 }

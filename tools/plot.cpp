@@ -239,6 +239,7 @@ std::vector<PenPath> paths_optimised(const std::vector<Segment>& strokes, Machin
 Travel travel_of(const std::vector<PenPath>& paths, MachinePoint home) {
     Travel t;
     MachinePoint pen = home;
+    if (!paths.empty()) t.home_legs = dist(home, paths.front().front()) + dist(paths.back().back(), home);
     for (const PenPath& p : paths) {
         t.pen_up += dist(pen, p.front());
         for (size_t i = 1; i < p.size(); ++i)

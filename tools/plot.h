@@ -39,6 +39,7 @@ using PenPath = std::vector<MachinePoint>;  // drawn with the pen down
 
 struct Travel {
     double pen_up = 0;    // home to the first path, between paths, back home
+    double home_legs = 0; // of which from home and back
     double pen_down = 0;
     int lifts = 0;        // paths drawn
 };
