@@ -300,8 +300,8 @@ TEST_F(StrokeText, tracing_gives_the_strokes_that_drawing_draws) {
         float w, h, angle;
         uint16_t direction;
     };
-    const Style styles[] = {{1, 1, 0, 1}, {2.5f, 1.5f, 0, 0}, {1, 1, 30, 1}, {3, 2, -127.5f, 2},
-                            {0.5f, 4, 90, 3}, {1.25f, 1.25f, 333, 7}};
+    const Style styles[] = {{1, 1, 0, 1},       {2.5f, 1.5f, 0, 0}, {1, 1, 30, 1},
+                            {3, 2, -127.5f, 2}, {0.5f, 4, 90, 3},   {1.25f, 1.25f, 333, 7}};
     struct Captured {
         std::vector<float> values;  // per stroke: B offset, A offset, origin
     };
@@ -315,7 +315,9 @@ TEST_F(StrokeText, tracing_gives_the_strokes_that_drawing_draws) {
             set_stroke_angle(st.angle);
             text_direction = st.direction;
         };
-        const char* const text = "Ab\tA\xC8" "b";
+        const char* const text =
+            "Ab\tA\xC8"
+            "b";
         place();
         screen.forget_calls();
         put_stroke_text(text);
@@ -335,17 +337,18 @@ TEST_F(StrokeText, tracing_gives_the_strokes_that_drawing_draws) {
         EXPECT_EQ(stroke_y, drawn_y);
         const WorldWindow& w = GraphState.world;
         auto px = [&](float offset, float origin) {
-            return static_cast<int16_t>(
-                std::trunc(((static_cast<double>(offset) - w.world_x0) + origin) * w.scale_x + w.origin_x));
+            return static_cast<int16_t>(std::trunc(
+                ((static_cast<double>(offset) - w.world_x0) + origin) * w.scale_x + w.origin_x));
         };
         auto py = [&](float offset, float origin) {
-            return static_cast<int16_t>(
-                std::trunc(((static_cast<double>(offset) - w.world_y0) + origin) * w.scale_y + w.origin_y));
+            return static_cast<int16_t>(std::trunc(
+                ((static_cast<double>(offset) - w.world_y0) + origin) * w.scale_y + w.origin_y));
         };
         std::vector<SlotCall> mapped;
         for (size_t i = 0; i + 6 <= traced.values.size(); i += 6) {
             const float* v = &traced.values[i];
-            mapped.push_back(line_call(px(v[0], v[4]), py(v[1], v[5]), px(v[2], v[4]), py(v[3], v[5])));
+            mapped.push_back(
+                line_call(px(v[0], v[4]), py(v[1], v[5]), px(v[2], v[4]), py(v[3], v[5])));
         }
         ASSERT_EQ(mapped.size(), 13u);  // 3 + 3 + 1 + 3 + 0 + 3
         EXPECT_EQ(mapped, drawn) << describe(mapped) << "--\n" << describe(drawn);

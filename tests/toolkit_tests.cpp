@@ -107,14 +107,16 @@ TEST(font_analysis, each_kind_of_problem_is_found_where_it_is) {
         SCOPED_TRACE(std::string(c.kind) + " in a file of " + std::to_string(c.file_bytes));
         Words w = default_font();
         for (int s = 0; s < kit::SLOTS; ++s) {
-            w[static_cast<size_t>(c.code * kit::SLOTS + s)] =
-                s < static_cast<int>(c.words.size()) ? c.words[static_cast<size_t>(s)] : kit::STROKE_END;
+            w[static_cast<size_t>(c.code * kit::SLOTS + s)] = s < static_cast<int>(c.words.size())
+                                                                  ? c.words[static_cast<size_t>(s)]
+                                                                  : kit::STROKE_END;
         }
         const kit::Analysis a = kit::analyse(w, c.file_bytes);
         ASSERT_EQ(a.problems.size(), 1u) << (a.problems.empty() ? "" : a.problems[0].kind);
         EXPECT_EQ(a.problems[0].kind, c.kind);
         if (std::string(c.kind) != "size") {
-            EXPECT_NE(a.problems[0].text.find("glyph 65 'A'"), std::string::npos) << a.problems[0].text;
+            EXPECT_NE(a.problems[0].text.find("glyph 65 'A'"), std::string::npos)
+                << a.problems[0].text;
         }
     }
 }
@@ -177,7 +179,7 @@ TEST(jhf, malformed_records_are_refused_with_their_line) {
         {"\n\n  901\n", "line 3: a glyph record starts with"},
         {"  901  3JZR\tRF\n", "line 1: pair 2 of the record is neither"},
         {"  901  3JZR RF\n", "line 1: pair 2 of the record is neither"},  // " R" is a pen-up...
-        {"  901  2J RF\n", "line 1: pair 1 of the record is neither"},   // ...never a bearing
+        {"  901  2J RF\n", "line 1: pair 1 of the record is neither"},    // ...never a bearing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -216,7 +218,8 @@ TEST(jhf, the_default_font_goes_out_and_comes_back_to_the_same_strokes) {
         EXPECT_EQ(glyphs.size(), static_cast<size_t>(128 - c.first));
         Words back;
         kit::ImportReport report;
-        ASSERT_TRUE(kit::fit_to_grid(kit::jhf_source(glyphs, c.map), {}, back, report, error)) << error;
+        ASSERT_TRUE(kit::fit_to_grid(kit::jhf_source(glyphs, c.map), {}, back, report, error))
+            << error;
         for (int code = c.first; code < kit::GLYPHS; ++code) {
             for (int s = 0; s < kit::SLOTS; ++s) {
                 const size_t i = static_cast<size_t>(code * kit::SLOTS + s);
@@ -232,7 +235,8 @@ TEST(jhf, export_writes_what_the_format_allows) {
     std::vector<std::string> notes;
     const std::string jhf = kit::jhf_from_font(default_font(), {}, notes);
     size_t lines = 0;
-    for (size_t at = 0, eol; (eol = jhf.find('\n', at)) != std::string::npos; at = eol + 1, ++lines) {
+    for (size_t at = 0, eol; (eol = jhf.find('\n', at)) != std::string::npos;
+         at = eol + 1, ++lines) {
         const std::string line = jhf.substr(at, eol - at);
         ASSERT_GE(line.size(), 10u);
         const int count = std::stoi(line.substr(5, 3));
@@ -313,7 +317,7 @@ TEST(lff, headers_arcs_and_references_are_read_as_librecad_does) {
     EXPECT_EQ(o[0].size(), l.size());
     EXPECT_EQ(o[1].front().x, 2);
     EXPECT_EQ(o[1].front().y, 10);
-    EXPECT_GT(o[2].size(), 2u);  // the half circle from (0, 0) to (1, 1)
+    EXPECT_GT(o[2].size(), 2u);               // the half circle from (0, 0) to (1, 1)
     EXPECT_NE(font.source.notes.size(), 0u);  // U+00DA lies beyond code 127
 }
 
@@ -455,11 +459,13 @@ TEST(svg, an_svg_font_has_every_glyph_in_glyph_units) {
     EXPECT_NE(svg.find("unicode=\"&#x263A;\" glyph-name=\"uni263A\""), std::string::npos);
     EXPECT_NE(svg.find("cap-height=\"625\""), std::string::npos);
     const std::regex glyph("<glyph ");
-    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), glyph), std::sregex_iterator()),
-              127);
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(svg.begin(), svg.end(), glyph), std::sregex_iterator()),
+        127);
     o.control_symbols = false;
     const std::string plain = kit::svg_font(w, o);
-    EXPECT_EQ(std::distance(std::sregex_iterator(plain.begin(), plain.end(), glyph), std::sregex_iterator()),
+    EXPECT_EQ(std::distance(std::sregex_iterator(plain.begin(), plain.end(), glyph),
+                            std::sregex_iterator()),
               95);
 }
 
@@ -506,7 +512,8 @@ std::vector<std::vector<bool>> ink_of_png(const std::vector<uint8_t>& png, int& 
     EXPECT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
     w = static_cast<int>(image.width);
     h = static_cast<int>(image.height);
-    std::vector<std::vector<bool>> ink(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
+    std::vector<std::vector<bool>> ink(static_cast<size_t>(h),
+                                       std::vector<bool>(static_cast<size_t>(w)));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * w + x)];
@@ -544,7 +551,8 @@ TEST(pictures, the_png_shows_the_strokes_the_svg_carries) {
             for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
                 ASSERT_GE(x, req.margin - 1e-3);
                 ASSERT_GE(y, req.margin - 1e-3);
-                EXPECT_TRUE(ink[static_cast<size_t>(std::floor(y))][static_cast<size_t>(std::floor(x))])
+                EXPECT_TRUE(
+                    ink[static_cast<size_t>(std::floor(y))][static_cast<size_t>(std::floor(x))])
                     << x << "," << y;
             }
         }
@@ -555,7 +563,10 @@ TEST(pictures, the_png_shows_the_strokes_the_svg_carries) {
                 for (const Segment& s : pic.strokes) {
                     const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
                     const double px = x + 0.5, py = y + 0.5;
-                    const double t = len2 > 0 ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / len2, 0.0, 1.0) : 0;
+                    const double t =
+                        len2 > 0
+                            ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / len2, 0.0, 1.0)
+                            : 0;
                     best = std::min(best, std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy)));
                 }
                 EXPECT_LE(best, 1.2) << "pixel " << x << "," << y << " lies off every stroke";
@@ -583,8 +594,10 @@ TEST(pictures, the_sheet_has_every_glyph_in_its_cell) {
         const auto& cell = sheet.cells[static_cast<size_t>(c)];
         for (size_t s = 0; s < kit::glyph_strokes(font, c).size(); ++s, ++k) {
             const Segment& g = sheet.glyphs.strokes[k];
-            for (double x : {g.x0, g.x1}) EXPECT_TRUE(x > cell.x0 && x < cell.x1) << c;
-            for (double y : {g.y0, g.y1}) EXPECT_TRUE(y > cell.y0 + 16 && y < cell.y1) << c;
+            for (double x : {g.x0, g.x1})
+                EXPECT_TRUE(x > cell.x0 && x < cell.x1) << c;
+            for (double y : {g.y0, g.y1})
+                EXPECT_TRUE(y > cell.y0 + 16 && y < cell.y1) << c;
         }
     }
     std::vector<uint8_t> png;
@@ -615,11 +628,16 @@ TEST(plot, pages_by_name_and_size) {
         bool ok;
         kit::Page page;
     };
-    const Case cases[] = {{"a4", true, {210, 297}},          {"a4-landscape", true, {297, 210}},
-                          {"a3", true, {297, 420}},          {"100x50.5", true, {100, 50.5}},
-                          {"100x", false, {}},               {"x50", false, {}},
-                          {"0x10", false, {}},               {"a4x", false, {}},
-                          {"10x10-landscape", false, {}},    {"nanxnan", false, {}}};
+    const Case cases[] = {{"a4", true, {210, 297}},
+                          {"a4-landscape", true, {297, 210}},
+                          {"a3", true, {297, 420}},
+                          {"100x50.5", true, {100, 50.5}},
+                          {"100x", false, {}},
+                          {"x50", false, {}},
+                          {"0x10", false, {}},
+                          {"a4x", false, {}},
+                          {"10x10-landscape", false, {}},
+                          {"nanxnan", false, {}}};
     for (const Case& c : cases) {
         kit::Page p;
         EXPECT_EQ(kit::parse_page(c.name, p), c.ok) << c.name;
@@ -661,23 +679,26 @@ TEST(plot, the_page_check_refuses_text_outside_the_margins) {
     // Characters 8 mm apart from x = 10 mm; the last M's right edge must stay
     // within 200 mm.
     int right = 0;
-    for (const Stroke& s : kit::glyph_strokes(font, 'M')) right = std::max({right, s.a.x, s.b.x});
+    for (const Stroke& s : kit::glyph_strokes(font, 'M'))
+        right = std::max({right, s.a.x, s.b.x});
     const size_t fit = static_cast<size_t>((190 - right) / 8 + 1);
     EXPECT_TRUE(kit::lay_out_plot(m, font, std::string(fit, 'M'), layout, got, error)) << error;
     EXPECT_FALSE(kit::lay_out_plot(m, font, std::string(fit + 1, 'M'), layout, got, error));
     EXPECT_NE(error.find("190.0 x 277.0 mm"), std::string::npos) << error;
     layout.wrap = 190;  // the same text fits when lines break
-    EXPECT_TRUE(kit::lay_out_plot(m, font, std::string(12, 'M') + " " + std::string(12, 'M'), layout,
-                                  got, error))
+    EXPECT_TRUE(kit::lay_out_plot(m, font, std::string(12, 'M') + " " + std::string(12, 'M'),
+                                  layout, got, error))
         << error;
     layout.wrap = 0;
     std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "M\n";
+    for (int i = 0; i < 30; ++i)
+        tall += "M\n";
     EXPECT_FALSE(kit::lay_out_plot(m, font, tall, layout, got, error));
 }
 
 // The plain greedy search the grid search stands for.
-std::vector<kit::PenPath> greedy_reference(const std::vector<Segment>& strokes, kit::MachinePoint home) {
+std::vector<kit::PenPath> greedy_reference(const std::vector<Segment>& strokes,
+                                           kit::MachinePoint home) {
     std::vector<bool> used(strokes.size());
     std::vector<kit::PenPath> paths;
     kit::MachinePoint pen = home;
@@ -694,9 +715,12 @@ std::vector<kit::PenPath> greedy_reference(const std::vector<Segment>& strokes, 
         }
         used[pick] = true;
         const Segment& s = strokes[pick];
-        const kit::MachinePoint from = reverse ? kit::MachinePoint{s.x1, s.y1} : kit::MachinePoint{s.x0, s.y0};
-        const kit::MachinePoint to = reverse ? kit::MachinePoint{s.x0, s.y0} : kit::MachinePoint{s.x1, s.y1};
-        if (paths.empty() || std::hypot(paths.back().back().x - from.x, paths.back().back().y - from.y) > 1e-6)
+        const kit::MachinePoint from =
+            reverse ? kit::MachinePoint{s.x1, s.y1} : kit::MachinePoint{s.x0, s.y0};
+        const kit::MachinePoint to =
+            reverse ? kit::MachinePoint{s.x0, s.y0} : kit::MachinePoint{s.x1, s.y1};
+        if (paths.empty() ||
+            std::hypot(paths.back().back().x - from.x, paths.back().back().y - from.y) > 1e-6)
             paths.push_back({from});
         paths.back().push_back(to);
         pen = to;
@@ -751,7 +775,8 @@ TEST(plot, ordering_keeps_the_strokes_and_saves_travel_on_text) {
 }
 
 TEST(plot, hpgl_and_gcode_are_written_in_their_units) {
-    const std::vector<kit::PenPath> paths = {{{10, 20}, {15, 5}, {20.0126, 20}}, {{12, 14}, {18, 14}}};
+    const std::vector<kit::PenPath> paths = {{{10, 20}, {15, 5}, {20.0126, 20}},
+                                             {{12, 14}, {18, 14}}};
     const std::string hpgl = kit::hpgl_of(paths, {2, 10});
     EXPECT_EQ(hpgl,
               "IN;\nSP2;\nVS10;\nPA;\nPU400,800;\nPD600,200,801,800;\nPU480,560;\nPD720,560;\n"
@@ -767,7 +792,9 @@ TEST(plot, hpgl_and_gcode_are_written_in_their_units) {
     o.dwell = 0.25;
     o.dwell_ms = true;
     const std::string s = kit::gcode_of({{{1, 1}, {2, 2}}}, o, "s");
-    EXPECT_NE(s.find("M280 P0 S30\nG4 P250\nG1 X2 Y2 F1500\nM280 P0 S90\nG4 P250\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("M280 P0 S30\nG4 P250\nG1 X2 Y2 F1500\nM280 P0 S90\nG4 P250\n"),
+              std::string::npos)
+        << s;
     o.lift = kit::GcodeOptions::Lift::spindle;
     o.up = 0;
     o.down = 800;

@@ -137,8 +137,8 @@ int run_info_or_check(const Args& a, bool check) {
     if (!read_fnt_any(a.positional[0], words, bytes, error)) return fail(a, error);
     const Analysis an = analyse(words, bytes);
     std::set<std::string> allowed;
-    for (const std::string& list : a.all_values.count("allow") ? a.all_values.at("allow")
-                                                               : std::vector<std::string>{}) {
+    for (const std::string& list :
+         a.all_values.count("allow") ? a.all_values.at("allow") : std::vector<std::string>{}) {
         size_t from = 0;
         while (from <= list.size()) {
             size_t to = list.find(',', from);
@@ -147,7 +147,9 @@ int run_info_or_check(const Args& a, bool check) {
             bool known = false;
             for (const char* k : PROBLEM_KINDS)
                 known = known || kind == k;
-            if (!known) return usage_error(a.program, "--allow: no problem is called \"" + xml_text(kind) + "\"");
+            if (!known)
+                return usage_error(a.program,
+                                   "--allow: no problem is called \"" + xml_text(kind) + "\"");
             allowed.insert(kind);
             from = to + 1;
         }
@@ -182,8 +184,10 @@ int run_info_or_check(const Args& a, bool check) {
     for (const Problem* p : problems)
         std::printf("%s: %s\n", p->kind.c_str(), p->text.c_str());
     if (check) {
-        if (problems.empty()) std::printf("%s: no problems\n", a.positional[0].c_str());
-        else std::printf("%s: %zu problems\n", a.positional[0].c_str(), problems.size());
+        if (problems.empty())
+            std::printf("%s: no problems\n", a.positional[0].c_str());
+        else
+            std::printf("%s: %zu problems\n", a.positional[0].c_str(), problems.size());
         return problems.empty() ? 0 : 1;
     }
     if (problems.empty()) std::printf("no problems\n");
@@ -205,8 +209,8 @@ bool text_style(const Args& a, TextStyle& style, std::string& error) {
         const size_t comma = s.find(',');
         double w, h;
         if (!parse_real(s.substr(0, comma), 0.01, 1000, w) ||
-            !parse_real(comma == std::string::npos ? s.substr(0, comma) : s.substr(comma + 1),
-                        0.01, 1000, h)) {
+            !parse_real(comma == std::string::npos ? s.substr(0, comma) : s.substr(comma + 1), 0.01,
+                        1000, h)) {
             error = "--size must be W or W,H, each from 0.01 to 1000, not \"" + xml_text(s) + "\"";
             return false;
         }
@@ -248,7 +252,8 @@ int run_render(const Args& a) {
     std::string error;
     const std::string format = format_of(a, {"png", "svg"});
     if (format != "png" && format != "svg") {
-        return usage_error(a.program, "the output must be a .png or .svg file (or give --format png|svg)");
+        return usage_error(a.program,
+                           "the output must be a .png or .svg file (or give --format png|svg)");
     }
     TextRequest request;
     if (!text_style(a, request.style, error)) return usage_error(a.program, error);
@@ -286,7 +291,8 @@ int run_sheet(const Args& a) {
     std::string error;
     const std::string format = format_of(a, {"png", "svg"});
     if (format != "png" && format != "svg") {
-        return usage_error(a.program, "the output must be a .png or .svg file (or give --format png|svg)");
+        return usage_error(a.program,
+                           "the output must be a .png or .svg file (or give --format png|svg)");
     }
     SheetRequest request;
     double size = request.size;
@@ -397,7 +403,9 @@ int run_import(const Args& a) {
         for (const GlyphLoss& l : report.losses) {
             std::fprintf(stderr, "  %-16s %3d points -> %2d strokes, deviation %.2f%s%s\n",
                          glyph_name(l.code).c_str(), l.points_in, l.strokes, l.deviation,
-                         l.strokes_dropped ? (", " + std::to_string(l.strokes_dropped) + " dropped").c_str() : "",
+                         l.strokes_dropped
+                             ? (", " + std::to_string(l.strokes_dropped) + " dropped").c_str()
+                             : "",
                          l.points_clamped ? ", clipped" : "");
         }
     }
@@ -419,8 +427,9 @@ int run_plot(const Args& a) {
         return usage_error(a.program, error);
     }
     if (a.has("page") && !parse_page(a.get("page"), layout.page)) {
-        return usage_error(a.program, "--page must be a5, a4, a3, letter (each may end in "
-                                      "\"-landscape\") or WxH in millimetres");
+        return usage_error(a.program,
+                           "--page must be a5, a4, a3, letter (each may end in "
+                           "\"-landscape\") or WxH in millimetres");
     }
     const std::string origin = a.get("origin", "lower-left");
     if (origin != "lower-left" && origin != "centre") {
@@ -436,14 +445,16 @@ int run_plot(const Args& a) {
     double pen = hpgl.pen;
     if (!real_option(a, "pen", 1, 255, pen, error) || pen != std::floor(pen) ||
         !real_option(a, "velocity", 0, 1000, hpgl.velocity, error)) {
-        return usage_error(a.program, error.empty() ? "--pen must be a whole number 1..255" : error);
+        return usage_error(a.program,
+                           error.empty() ? "--pen must be a whole number 1..255" : error);
     }
     hpgl.pen = static_cast<int>(pen);
     const std::string lift = a.get("lift", "z");
     if (lift == "z") {
         gcode.lift = GcodeOptions::Lift::z;
     } else if (lift == "spindle") {
-        gcode.lift = GcodeOptions::Lift::spindle, gcode.up = 0, gcode.down = 1000, gcode.dwell = 0.15;
+        gcode.lift = GcodeOptions::Lift::spindle, gcode.up = 0, gcode.down = 1000,
+        gcode.dwell = 0.15;
     } else if (lift == "servo") {
         gcode.lift = GcodeOptions::Lift::servo, gcode.up = 90, gcode.down = 30, gcode.dwell = 0.15;
     } else {
@@ -461,7 +472,8 @@ int run_plot(const Args& a) {
     if (!load_font(a.positional[0], font, error)) return fail(a, error);
     std::string text;
     if (a.has("text-file")) {
-        if (a.positional.size() > 1) return usage_error(a.program, "give TEXT or --text-file, not both");
+        if (a.positional.size() > 1)
+            return usage_error(a.program, "give TEXT or --text-file, not both");
         if (!read_input(a.get("text-file"), text, error, size_t{16} << 20)) return fail(a, error);
     } else if (a.positional.size() > 1) {
         text = a.positional[1];
@@ -507,14 +519,20 @@ const Option FORMAT{"format", "png|svg", "the output's kind, when its name does 
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        {"info", "FONT", "glyphs, strokes, bounds, metrics and problems of an FNT font",
+        {"info",
+         "FONT",
+         "glyphs, strokes, bounds, metrics and problems of an FNT font",
          "Reads any file as the editor would (a short one leaves the glyphs it does not reach "
          "empty) and says what it holds: glyphs with strokes, strokes per glyph, the bounds of "
          "all strokes, a guess of the baseline, cap height and x-height, printable glyphs "
          "without strokes, and the problems that \"check\" reports.",
          {{"allow", "KIND,...", "do not list these problems (see check)"}},
-         1, 1, run_info},
-        {"check", "FONT", "exit status 1 when an FNT font has problems, for scripts and CI",
+         1,
+         1,
+         run_info},
+        {"check",
+         "FONT",
+         "exit status 1 when an FNT font has problems, for scripts and CI",
          "Problems: size (the file is not 6144 bytes), off-grid (coordinates beyond 0..7), "
          "deleted (the editor's deleted-slot marker stored as a stroke), end-marker (a word the "
          "editor reads as the end of the glyph), duplicate (a stroke given twice), hidden "
@@ -522,8 +540,12 @@ const std::vector<Command>& commands() {
          "without strokes). Prints one line per problem and exits with status 1 when there "
          "are any not allowed.",
          {{"allow", "KIND,...", "accept these problems (may be repeated)"}},
-         1, 1, run_check},
-        {"render", "FONT TEXT -o OUT.png|OUT.svg", "draw text as the library's stroke text does",
+         1,
+         1,
+         run_check},
+        {"render",
+         "FONT TEXT -o OUT.png|OUT.svg",
+         "draw text as the library's stroke text does",
          "The PNG is drawn by the graphics library on the emulated machine, exactly the "
          "picture a program would show (colour on black, at most 1024 x 768 pixels). The SVG "
          "holds the same strokes as open single-line paths (no fills), in pixels (1 world unit "
@@ -540,15 +562,24 @@ const std::vector<Command>& commands() {
           {"unit", "px|mm", "the SVG's unit (default px)"},
           {"scale", "N", "SVG units per pixel (default 1 px, 0.25 mm)"},
           {"stroke-width", "N", "in SVG units (default 1 px, 0.3 mm)"}},
-         2, 2, run_render},
-        {"sheet", "FONT -o OUT.png|OUT.svg", "all 128 glyphs with their codes",
+         2,
+         2,
+         run_render},
+        {"sheet",
+         "FONT -o OUT.png|OUT.svg",
+         "all 128 glyphs with their codes",
          "The glyphs in 16 columns, each under its code in hexadecimal, drawn by the library "
          "(PNG) or as single-line paths (SVG).",
-         {OUTPUT, FORMAT,
+         {OUTPUT,
+          FORMAT,
           {"size", "N", "stroke size of the glyphs (default 3)"},
           {"title", "TEXT", "the line above the table (default the font's file name)"}},
-         1, 1, run_sheet},
-        {"export", "FONT --to svgfont|jhf|lff -o OUT", "write the font in another format",
+         1,
+         1,
+         run_sheet},
+        {"export",
+         "FONT --to svgfont|jhf|lff -o OUT",
+         "write the font in another format",
          "svgfont: an SVG font of single-line glyphs for the single-line text tools of vector "
          "editors (1000 units per em, each 8 x 8 cell one em wide, glyphs named by code point). "
          "jhf: a Hershey font, codes 32..127 one record each (4 Hershey units a grid unit, "
@@ -561,8 +592,12 @@ const std::vector<Command>& commands() {
           {"all-codes", nullptr, "jhf: all 128 codes, each record numbered by its code"},
           {"wrap", "COLUMNS", "jhf: hard-wrap records, as the original distribution does (72)"},
           {"no-symbols", nullptr, "svgfont, lff: leave out codes 1..31 and 127"}},
-         1, 1, run_export},
-        {"import", "IN.jhf|IN.lff -o FONT.fnt", "make an FNT font of a Hershey or LibreCAD font",
+         1,
+         1,
+         run_export},
+        {"import",
+         "IN.jhf|IN.lff -o FONT.fnt",
+         "make an FNT font of a Hershey or LibreCAD font",
          "Maps the glyphs onto the 8 x 8 grid: scaled so that H stands from the baseline row "
          "(2) up the cap height (5 rows), centred on column 3.5, rounded to grid points, "
          "with points that rounding made repeated or collinear merged and at most 24 strokes "
@@ -577,8 +612,12 @@ const std::vector<Command>& commands() {
           {"baseline", "ROW", "grid row of the baseline (default 2)"},
           {"cap-height", "ROWS", "rows from the baseline to the top of H (default 5)"},
           {"verbose", nullptr, "one line per glyph"}},
-         1, 1, run_import},
-        {"plot", "FONT TEXT --to hpgl|gcode -o OUT", "text for pen plotters and engravers",
+         1,
+         1,
+         run_import},
+        {"plot",
+         "FONT TEXT --to hpgl|gcode -o OUT",
+         "text for pen plotters and engravers",
          "Lays the text out in millimetres from the top-left margin of the page, lines broken "
          "at line feeds (and between words with --wrap), each glyph as the stroke text draws "
          "it, and orders the strokes so that the pen travels little: it prints the pen-up "
@@ -607,11 +646,25 @@ const std::vector<Command>& commands() {
           {"dwell", "S", "gcode: wait after each pen move (default 0 for z, 0.15 otherwise)"},
           {"dwell-ms", nullptr, "gcode: write the wait in milliseconds (Marlin, Smoothie)"},
           {"quiet", nullptr, "do not print the travel"}},
-         1, 2, run_plot},
-        {"compile", "FONT.txt FONT.fnt", "an FNT file from its text form",
-         COMPILE_HELP, {}, 2, 2, run_compile},
-        {"decompile", "FONT.fnt FONT.txt", "the text form of an FNT file",
-         DECOMPILE_HELP, {}, 2, 2, run_decompile},
+         1,
+         2,
+         run_plot},
+        {"compile",
+         "FONT.txt FONT.fnt",
+         "an FNT file from its text form",
+         COMPILE_HELP,
+         {},
+         2,
+         2,
+         run_compile},
+        {"decompile",
+         "FONT.fnt FONT.txt",
+         "the text form of an FNT file",
+         DECOMPILE_HELP,
+         {},
+         2,
+         2,
+         run_decompile},
     };
     return list;
 }
@@ -643,18 +696,20 @@ void print_help(const std::string& program, const Command& c) {
     std::printf("  %-28s %s\n", "-h, --help", "this help");
 }
 
-void print_overview() {
-    std::printf(
+void print_overview(std::FILE* out) {
+    std::fprintf(
+        out,
         "usage: strokefont COMMAND [ARGS...]   (strokefont COMMAND --help for more)\n\n"
         "Inspects, converts, renders and plots 8 x 8 stroke fonts (FNT files).\n\ncommands:\n");
     for (const Command& c : commands())
-        std::printf("  %-10s %s\n", c.name, c.summary);
-    std::printf("\nExit status: 0 done, 1 failed (or check found problems), 2 a wrong command "
-                "line.\nOutputs are replaced only once written in full.\n");
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\nExit status: 0 done, 1 failed (or check found problems), 2 a wrong "
+                 "command line.\nOutputs are replaced only once written in full.\n");
 }
 
-int run_command(const std::string& program, const Command& c,
-                const std::vector<std::string>& args, size_t first) {
+int run_command(const std::string& program, const Command& c, const std::vector<std::string>& args,
+                size_t first) {
     Args a;
     a.program = program;
     bool options_done = false;
@@ -725,7 +780,7 @@ int strokefont_main(const std::vector<std::string>& args) {
                 }
             }
         }
-        print_overview();
+        print_overview(args.size() < 2 ? stderr : stdout);
         return args.size() < 2 ? 2 : 0;
     }
     for (const Command& c : commands()) {

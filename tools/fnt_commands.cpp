@@ -31,7 +31,8 @@ int compile_text(const std::string& program, const std::string& in, const std::s
     fnt_text::Words words;
     if (!fnt_text::words_from_text(text, words, error)) return fail(program, in + ": " + error);
     const fnt_text::Bytes bytes = fnt_text::bytes_from_words(words);
-    if (!write_output(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+    if (!write_output(out,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                       error)) {
         return fail(program, error);
     }
@@ -42,8 +43,8 @@ int decompile_fnt(const std::string& program, const std::string& in, const std::
     std::string data, error;
     if (!read_input(in, data, error, size_t{1} << 20)) return fail(program, error);
     if (data.size() != fnt_text::FILE_BYTES) {
-        return fail(program, in + ": " + std::to_string(data.size()) +
-                                 " bytes; an FNT file has 6144");
+        return fail(program,
+                    in + ": " + std::to_string(data.size()) + " bytes; an FNT file has 6144");
     }
     fnt_text::Bytes bytes;
     for (size_t i = 0; i < bytes.size(); ++i)

@@ -112,7 +112,9 @@ inline std::string shown(std::string_view token) {
     return out + "\"";
 }
 
-inline bool blank(char c) { return c == ' ' || c == '\t'; }
+inline bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The line split at spaces and tabs.
 inline std::vector<std::string_view> tokens_of(std::string_view line) {
@@ -193,15 +195,15 @@ inline bool words_from_text(const std::string& text, Words& w, std::string& erro
             while (!rest.empty() && detail::blank(rest.back()))
                 rest.remove_suffix(1);
             if (!rest.empty()) {
-                const std::string label =
-                    glyph_label(code).substr(6 + std::to_string(code).size());
+                const std::string label = glyph_label(code).substr(6 + std::to_string(code).size());
                 const std::string expected = label.empty() ? "" : label.substr(1);
                 if (rest != expected) {
                     return fail(expected.empty()
-                                    ? "expected nothing after glyph code " +
-                                          std::to_string(code) + ", found " + detail::shown(rest)
-                                    : "expected the label " + expected + " or nothing after glyph code " +
-                                          std::to_string(code) + ", found " + detail::shown(rest));
+                                    ? "expected nothing after glyph code " + std::to_string(code) +
+                                          ", found " + detail::shown(rest)
+                                    : "expected the label " + expected +
+                                          " or nothing after glyph code " + std::to_string(code) +
+                                          ", found " + detail::shown(rest));
                 }
             }
             if (code <= glyph) {
@@ -237,8 +239,7 @@ inline bool words_from_text(const std::string& text, Words& w, std::string& erro
                         k == 0 ? point.substr(0, comma) : point.substr(comma + 1);
                     const int n = detail::number_of(part, 15);
                     if (n == -2) {
-                        return fail("coordinate " + detail::shown(part) +
-                                    " is out of range 0..15");
+                        return fail("coordinate " + detail::shown(part) + " is out of range 0..15");
                     }
                     if (n < 0) {
                         return fail(expected + " with decimal coordinates 0..15, found " +

@@ -91,9 +91,8 @@ bool read_fnt(const std::string& path, Words& font, std::string& error) {
 
 bool write_fnt(const std::string& path, const Words& font, std::string& error) {
     const fnt_text::Bytes bytes = fnt_text::bytes_from_words(font);
-    return write_output(path,
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                        error);
+    return write_output(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 Metrics guess_metrics(const Words& font) {
@@ -198,8 +197,8 @@ Analysis analyse(const Words& font, size_t file_bytes) {
                                       " 8F8Fh, which the editor reads as the end of the glyph");
         }
         if (hidden > 0) {
-            problem("hidden", name + ": " + count(hidden, "stroke") +
-                                  " after an empty slot, never drawn");
+            problem("hidden",
+                    name + ": " + count(hidden, "stroke") + " after an empty slot, never drawn");
         }
         if (duplicates > 0) {
             problem("duplicate", name + ": " + count(duplicates, "stroke") + " given twice");

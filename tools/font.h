@@ -45,9 +45,9 @@ bool write_fnt(const std::string& path, const Words& font, std::string& error);
 
 // Metrics guessed from the glyphs' strokes (grid units, y upward).
 struct Metrics {
-    int baseline = 2;     // most common lowest y of the capitals and digits
-    int cap_height = 5;   // most common top of the capitals, above the baseline
-    int x_height = 3;     // most common top of the lower-case letters without ascenders
+    int baseline = 2;    // most common lowest y of the capitals and digits
+    int cap_height = 5;  // most common top of the capitals, above the baseline
+    int x_height = 3;    // most common top of the lower-case letters without ascenders
     int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // bounds of all strokes
     bool any_ink = false;
 };

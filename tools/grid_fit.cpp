@@ -48,8 +48,10 @@ std::vector<GridPoint> merged(std::vector<GridPoint> pts) {
             const GridPoint& b = out.back();
             const int cross = (b.x - a.x) * (p.y - b.y) - (b.y - a.y) * (p.x - b.x);
             const int dot = (b.x - a.x) * (p.x - b.x) + (b.y - a.y) * (p.y - b.y);
-            if (cross == 0 && dot > 0) out.back() = p;
-            else out.push_back(p);
+            if (cross == 0 && dot > 0)
+                out.back() = p;
+            else
+                out.push_back(p);
         } else {
             out.push_back(p);
         }
@@ -184,12 +186,12 @@ bool fit_to_grid(const SourceFont& source, const FitOptions& options, Words& out
             loss.deviation = std::max(loss.deviation, nearest(line[0]));
             for (size_t i = 1; i < line.size(); ++i) {
                 const Real a = line[i - 1], b = line[i];
-                const int steps =
-                    std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.1)));
+                const int steps = std::max(
+                    1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.1)));
                 for (int k = 1; k <= steps; ++k) {
                     const double t = static_cast<double>(k) / steps;
-                    loss.deviation =
-                        std::max(loss.deviation, nearest({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}));
+                    loss.deviation = std::max(
+                        loss.deviation, nearest({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}));
                 }
             }
         }

@@ -25,7 +25,7 @@ struct SourceGlyph {
 
 struct SourceFont {
     std::array<std::optional<SourceGlyph>, GLYPHS> glyphs;
-    double cap_height = 0;  // the format's usual cap height, used when there is no H
+    double cap_height = 0;           // the format's usual cap height, used when there is no H
     std::vector<std::string> notes;  // what the reader skipped, for the report
 };
 
@@ -39,11 +39,11 @@ struct FitOptions {
 
 struct GlyphLoss {
     int code = 0;
-    int points_in = 0;       // vertices of the source glyph
-    int strokes = 0;         // strokes it became
-    int strokes_dropped = 0; // beyond 24, the shortest first
-    int points_clamped = 0;  // points that fell outside the grid
-    double deviation = 0;    // grid units: how far the source path lies from the strokes
+    int points_in = 0;        // vertices of the source glyph
+    int strokes = 0;          // strokes it became
+    int strokes_dropped = 0;  // beyond 24, the shortest first
+    int points_clamped = 0;   // points that fell outside the grid
+    double deviation = 0;     // grid units: how far the source path lies from the strokes
     bool lost_detail() const;
 };
 

@@ -49,8 +49,9 @@ bool parse_jhf(const std::string& text, std::vector<JhfGlyph>& glyphs, std::stri
         const std::string_view head = lines[i];
         if (head.find_first_not_of(' ') == std::string_view::npos) continue;  // blank
         if (head.size() < 10) {
-            return fail(i, "a glyph record starts with a 5-column number, a 3-column pair "
-                           "count and two bearings (10 columns at least)");
+            return fail(i,
+                        "a glyph record starts with a 5-column number, a 3-column pair "
+                        "count and two bearings (10 columns at least)");
         }
         JhfGlyph g;
         g.line_no = static_cast<int>(i + 1);
@@ -179,8 +180,8 @@ std::string jhf_from_font(const Words& font, const JhfExport& options,
         for (const Stroke& s : glyph_strokes(font, c)) {
             const GridPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
             const bool joins = have_end && s.a == end;
-            const bool straight_on = joins && d.x * dir.y - d.y * dir.x == 0 &&
-                                     d.x * dir.x + d.y * dir.y > 0;
+            const bool straight_on =
+                joins && d.x * dir.y - d.y * dir.x == 0 && d.x * dir.x + d.y * dir.y > 0;
             if (!joins || straight_on) {
                 if (have_end) data += " R";
                 data += ch(k * s.a.x - 7 * k / 2);

@@ -14,7 +14,7 @@ namespace kit {
 
 struct JhfGlyph {
     int number = 0;
-    int left = 0, right = 0;  // bearings: the cell is left .. right around x = 0
+    int left = 0, right = 0;                    // bearings: the cell is left .. right around x = 0
     std::vector<std::vector<GridPoint>> lines;  // Hershey units, y downward
     int line_no = 0;                            // where the record starts
 };
@@ -38,6 +38,7 @@ struct JhfExport {
 // baseline at y = +9, cells 8 grid units wide. Strokes that join go on one
 // pen-down path, except where a path would run straight on (an importer would
 // merge those).
-std::string jhf_from_font(const Words& font, const JhfExport& options, std::vector<std::string>& notes);
+std::string jhf_from_font(const Words& font, const JhfExport& options,
+                          std::vector<std::string>& notes);
 
 }  // namespace kit

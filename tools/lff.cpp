@@ -65,7 +65,8 @@ void arc_points(const Vertex& p, const Vertex& q, std::vector<SourcePoint>& out)
     const double cx = (p.x + q.x) / 2 - dy / chord * h, cy = (p.y + q.y) / 2 + dx / chord * h;
     const double r = std::hypot(p.x - cx, p.y - cy);
     const double a0 = std::atan2(p.y - cy, p.x - cx);
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(theta) / (std::numbers::pi / 8))));
+    const int steps =
+        std::max(1, static_cast<int>(std::ceil(std::abs(theta) / (std::numbers::pi / 8))));
     for (int i = 1; i < steps; ++i) {
         const double a = a0 + theta * i / steps;
         out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
@@ -179,8 +180,10 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
                 break;
             }
             if (!ok) {
-                return fail("expected vertices \"x,y\" or \"x,y,A<bulge>\" separated by \";\", "
-                            "found \"" + std::string(v.substr(0, 40)) + "\"");
+                return fail(
+                    "expected vertices \"x,y\" or \"x,y,A<bulge>\" separated by \";\", "
+                    "found \"" +
+                    std::string(v.substr(0, 40)) + "\"");
             }
             vertices.push_back(vx);
         }

@@ -52,8 +52,7 @@ struct Sheet {
     };
     std::vector<Cell> cells;  // glyph c in cell c
 };
-bool lay_out_sheet(StrokeMachine& m, const SheetRequest& request, Sheet& sheet,
-                   std::string& error);
+bool lay_out_sheet(StrokeMachine& m, const SheetRequest& request, Sheet& sheet, std::string& error);
 bool draw_sheet_png(StrokeMachine& m, const SheetRequest& request, const Sheet& sheet,
                     std::vector<uint8_t>& png, std::string& error);
 std::string sheet_svg(const Sheet& sheet, const std::string& title);

@@ -40,7 +40,8 @@ std::vector<std::string> text_lines(const std::string& text, size_t width) {
         size_t i = 0;
         while (i < line.size()) {
             const size_t space = line.find(' ', i);
-            std::string word = line.substr(i, space == std::string::npos ? std::string::npos : space - i);
+            std::string word =
+                line.substr(i, space == std::string::npos ? std::string::npos : space - i);
             i = space == std::string::npos ? line.size() : space + 1;
             while (word.size() > width) {
                 if (!current.empty()) lines.push_back(current), current.clear();
@@ -67,14 +68,19 @@ bool parse_page(const std::string& name, Page& page) {
     std::string n = name;
     bool landscape = false;
     if (const std::string suffix = "-landscape";
-        n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        n.size() > suffix.size() &&
+        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
         landscape = true;
         n.resize(n.size() - suffix.size());
     }
-    if (n == "a5") page = {148, 210};
-    else if (n == "a4") page = {210, 297};
-    else if (n == "a3") page = {297, 420};
-    else if (n == "letter") page = {215.9, 279.4};
+    if (n == "a5")
+        page = {148, 210};
+    else if (n == "a4")
+        page = {210, 297};
+    else if (n == "a3")
+        page = {297, 420};
+    else if (n == "letter")
+        page = {215.9, 279.4};
     else {
         const size_t x = n.find('x');
         if (x == std::string::npos || landscape) return false;
@@ -84,7 +90,8 @@ bool parse_page(const std::string& name, Page& page) {
         if (w.empty() || *end != '\0') return false;
         page.height = std::strtod(h.c_str(), &end);
         if (h.empty() || *end != '\0') return false;
-        if (!(page.width > 0 && page.height > 0 && page.width < 1e5 && page.height < 1e5)) return false;
+        if (!(page.width > 0 && page.height > 0 && page.width < 1e5 && page.height < 1e5))
+            return false;
     }
     if (landscape) std::swap(page.width, page.height);
     return true;
@@ -101,8 +108,9 @@ bool lay_out_plot(StrokeMachine& m, const Words& font, const std::string& text,
     const double pitch = 8 * unit + layout.spacing;          // mm per character
     const double line_pitch = 8 * unit * layout.line_spacing;
     const size_t width =
-        layout.wrap > 0 ? std::max<size_t>(1, static_cast<size_t>((layout.wrap + layout.spacing) / pitch))
-                        : 0;
+        layout.wrap > 0
+            ? std::max<size_t>(1, static_cast<size_t>((layout.wrap + layout.spacing) / pitch))
+            : 0;
     TextStyle style;  // size 1, angle 0, rightward
     m.place(style, 0, 0);
     strokes.clear();
@@ -138,8 +146,8 @@ bool lay_out_plot(StrokeMachine& m, const Words& font, const std::string& text,
                       "the text takes %.1f x %.1f mm, from (%.1f, %.1f) to (%.1f, %.1f) mm; the "
                       "page is %.1f x %.1f mm with a %.1f mm margin, which leaves %.1f x %.1f mm "
                       "(use a smaller --height, --wrap or a larger --page)",
-                      box.x1 - box.x0, box.y1 - box.y0, box.x0, box.y0, box.x1, box.y1,
-                      page.width, page.height, layout.margin, page.width - 2 * layout.margin,
+                      box.x1 - box.x0, box.y1 - box.y0, box.x0, box.y0, box.x1, box.y1, page.width,
+                      page.height, layout.margin, page.width - 2 * layout.margin,
                       page.height - 2 * layout.margin);
         error = buf;
         return false;
@@ -239,7 +247,8 @@ std::vector<PenPath> paths_optimised(const std::vector<Segment>& strokes, Machin
 Travel travel_of(const std::vector<PenPath>& paths, MachinePoint home) {
     Travel t;
     MachinePoint pen = home;
-    if (!paths.empty()) t.home_legs = dist(home, paths.front().front()) + dist(paths.back().back(), home);
+    if (!paths.empty())
+        t.home_legs = dist(home, paths.front().front()) + dist(paths.back().back(), home);
     for (const PenPath& p : paths) {
         t.pen_up += dist(pen, p.front());
         for (size_t i = 1; i < p.size(); ++i)

@@ -16,11 +16,11 @@ struct Page {
 bool parse_page(const std::string& name, Page& page);
 
 struct Layout {
-    double height = 6;         // cap height, mm
-    double spacing = 0;        // extra space between characters, mm
+    double height = 6;           // cap height, mm
+    double spacing = 0;          // extra space between characters, mm
     double line_spacing = 1.25;  // line pitch in character cells (8 grid units)
-    double wrap = 0;           // break lines at words to keep them this wide, mm (0: never)
-    double margin = 10;        // mm, on every side of the page
+    double wrap = 0;             // break lines at words to keep them this wide, mm (0: never)
+    double margin = 10;          // mm, on every side of the page
     Page page;
     bool centre_origin = false;  // machine (0, 0) at the page's centre, not its lower-left
 };
@@ -38,10 +38,10 @@ struct MachinePoint {
 using PenPath = std::vector<MachinePoint>;  // drawn with the pen down
 
 struct Travel {
-    double pen_up = 0;    // home to the first path, between paths, back home
-    double home_legs = 0; // of which from home and back
+    double pen_up = 0;     // home to the first path, between paths, back home
+    double home_legs = 0;  // of which from home and back
     double pen_down = 0;
-    int lifts = 0;        // paths drawn
+    int lifts = 0;  // paths drawn
 };
 // Paths in the order given, a new one where a stroke does not start where the
 // last one ended: what drawing the strokes as they come costs.

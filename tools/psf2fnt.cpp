@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
     }
     if (!complete) return 1;
     std::string error;
-    if (!kit::write_output(argv[1], std::string_view(reinterpret_cast<const char*>(out.data()), out.size()),
+    if (!kit::write_output(argv[1],
+                           std::string_view(reinterpret_cast<const char*>(out.data()), out.size()),
                            error)) {
         std::fprintf(stderr, "psf2fnt: %s\n", error.c_str());
         return 1;

@@ -24,10 +24,18 @@ std::string xml_text(const std::string& s) {
     std::string out;
     for (const char ch : s) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 out += (ch >= 0x20 && ch < 0x7F) ? ch : '?';
         }
@@ -87,8 +95,8 @@ std::string svg_font(const Words& font, const SvgFontOptions& options) {
     out += "<font id=\"" + id + "\" horiz-adv-x=\"1000\">\n";
     out += "<font-face font-family=\"" + id + "\" units-per-em=\"1000\" ascent=\"" +
            number((7.5 - m.baseline) * UNIT) + "\" descent=\"" +
-           number((-0.5 - m.baseline) * UNIT) + "\" cap-height=\"" +
-           number(m.cap_height * UNIT) + "\" x-height=\"" + number(m.x_height * UNIT) + "\"/>\n";
+           number((-0.5 - m.baseline) * UNIT) + "\" cap-height=\"" + number(m.cap_height * UNIT) +
+           "\" x-height=\"" + number(m.x_height * UNIT) + "\"/>\n";
     out += "<missing-glyph horiz-adv-x=\"1000\"/>\n";
     for (int c = 1; c < GLYPHS; ++c) {
         char32_t cp = static_cast<char32_t>(c);
@@ -113,8 +121,8 @@ std::string svg_font(const Words& font, const SvgFontOptions& options) {
             strokes.push_back({s.a.x + 0.5, static_cast<double>(s.a.y - m.baseline), s.b.x + 0.5,
                                static_cast<double>(s.b.y - m.baseline)});
         }
-        out += "<glyph unicode=\"" + unicode + "\" glyph-name=\"" + name +
-               "\" horiz-adv-x=\"1000\"";
+        out +=
+            "<glyph unicode=\"" + unicode + "\" glyph-name=\"" + name + "\" horiz-adv-x=\"1000\"";
         const std::string d = path_data(strokes, UNIT, 0);
         if (!d.empty()) out += " d=\"" + d + "\"";
         out += "/>\n";

@@ -133,13 +133,10 @@ void draw_stroke_glyph(uint8_t code) {
 // The strokes put_stroke_text would draw, in world units instead of pixels,
 // with the same side effects on the text position.
 void trace_stroke_text(const char* s, StrokeSink sink, void* context) {
-    each_character(s, [&](uint8_t code) {
-        trace_stroke_glyph(code, sink, context);
-    });
+    each_character(s, [&](uint8_t code) { trace_stroke_glyph(code, sink, context); });
 }
 
 void trace_stroke_glyph(uint8_t code, StrokeSink sink, void* context) {
-    glyph_strokes(code, [&](const float* xs, const float* ys) {
-        sink(context, xs, ys, char_x, char_y);
-    });
+    glyph_strokes(code,
+                  [&](const float* xs, const float* ys) { sink(context, xs, ys, char_x, char_y); });
 }
