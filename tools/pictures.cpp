@@ -85,11 +85,6 @@ bool lay_out_text(StrokeMachine& m, const std::string& text, const TextRequest& 
     }
     const double x0 = std::floor(box.x0), x1 = std::ceil(box.x1);
     const double y0 = std::floor(box.y0), y1 = std::ceil(box.y1);
-    constexpr double LIMIT = 30000;  // the screen's 16-bit coordinates
-    if (x1 - x0 > LIMIT || y1 - y0 > LIMIT) {
-        error = "the text is more than 30000 pixels long; draw it smaller";
-        return false;
-    }
     picture.width = static_cast<int>(x1 - x0) + 1 + 2 * request.margin;
     picture.height = static_cast<int>(y1 - y0) + 1 + 2 * request.margin;
     // Moving the text position moves every stroke by the same amount.
