@@ -344,6 +344,36 @@ TEST(lff, malformed_lines_are_refused_with_their_number) {
     }
 }
 
+TEST(lff, an_exported_font_reads_back_with_cap_height_9_and_every_glyph) {
+    const Words font = default_font();
+    kit::LffExport o;
+    o.name = "sdflt: test";  // a colon would cut the header's value
+    const std::string lff = kit::lff_from_font(font, o);
+    EXPECT_NE(lff.find("# Name:              sdflt_ test\n"), std::string::npos);
+    kit::LffFont back;
+    std::string error;
+    ASSERT_TRUE(kit::parse_lff(lff, back, error)) << error;
+    EXPECT_EQ(back.name, "sdflt_ test");
+    EXPECT_NEAR(back.letter_spacing, 3.6, 1e-9);  // 2 grid units at 9 / 5 a unit
+    EXPECT_NEAR(back.word_spacing, 14.4, 1e-9);
+    int glyphs = 0;
+    for (int c = 32; c < 127; ++c)
+        glyphs += back.source.glyphs[static_cast<size_t>(c)].has_value();
+    EXPECT_EQ(glyphs, 95);
+    // H: the stems from the baseline (0) to the cap height (9).
+    const auto& h = back.source.glyphs['H'];
+    ASSERT_TRUE(h.has_value());
+    double top = -1, bottom = 99;
+    for (const auto& l : h->lines)
+        for (const auto& p : l)
+            top = std::max(top, p.y), bottom = std::min(bottom, p.y);
+    EXPECT_NEAR(top, 9, 1e-9);
+    EXPECT_NEAR(bottom, 0, 1e-9);
+    // Strokes that join are one polyline: the O of sdflt is one closed line.
+    ASSERT_TRUE(back.source.glyphs['O'].has_value());
+    EXPECT_EQ(back.source.glyphs['O']->lines.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Fitting onto the grid
 // ---------------------------------------------------------------------------
@@ -414,6 +444,14 @@ TEST(grid_fit, what_leaves_the_grid_is_clamped_and_counted) {
     EXPECT_EQ(r.glyphs_clamped, 1);
     EXPECT_EQ(r.lost, 1);
     EXPECT_GT(r.max_deviation, 7);
+}
+
+TEST(grid_fit, a_source_without_glyphs_is_refused) {
+    Words w;
+    kit::ImportReport r;
+    std::string error;
+    EXPECT_FALSE(kit::fit_to_grid(kit::SourceFont{}, {}, w, r, error));
+    EXPECT_NE(error.find("no glyphs"), std::string::npos) << error;
 }
 
 TEST(grid_fit, the_box_fit_puts_a_tall_font_inside_the_grid) {

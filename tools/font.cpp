@@ -69,6 +69,10 @@ std::string glyph_name(int code) {
     return fnt_text::glyph_label(code);
 }
 
+std::string counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool read_fnt_any(const std::string& path, Words& font, size_t& file_bytes, std::string& error) {
     std::string data;
     // A little more than a font, to tell a long file from an exact one.
@@ -182,26 +186,27 @@ Analysis analyse(const Words& font, size_t file_bytes) {
         for (int s = n + 1; s < SLOTS; ++s) {
             if (font[static_cast<size_t>(c * SLOTS + s)] != STROKE_END) ++hidden;
         }
-        auto count = [](int k, const char* one) {
-            return std::to_string(k) + " " + one + (k == 1 ? "" : "s");
-        };
         if (off > 0) {
-            problem("off-grid", name + ": " + count(off, "stroke") + " off the 8 x 8 grid");
+            problem("off-grid",
+                    name + ": " + counted(off, "stroke", "strokes") + " off the 8 x 8 grid");
         }
         if (deleted > 0) {
-            problem("deleted", name + ": " + count(deleted, "deleted-stroke marker") +
-                                   " stored as strokes (words 9E9Eh / EEEEh)");
+            problem("deleted",
+                    name + ": " +
+                        counted(deleted, "deleted-stroke marker", "deleted-stroke markers") +
+                        " stored as strokes (words 9E9Eh / EEEEh)");
         }
         if (end_like > 0) {
-            problem("end-marker", name + ": " + count(end_like, "word") +
+            problem("end-marker", name + ": " + counted(end_like, "word", "words") +
                                       " 8F8Fh, which the editor reads as the end of the glyph");
         }
         if (hidden > 0) {
-            problem("hidden",
-                    name + ": " + count(hidden, "stroke") + " after an empty slot, never drawn");
+            problem("hidden", name + ": " + counted(hidden, "stroke", "strokes") +
+                                  " after an empty slot, never drawn");
         }
         if (duplicates > 0) {
-            problem("duplicate", name + ": " + count(duplicates, "stroke") + " given twice");
+            problem("duplicate",
+                    name + ": " + counted(duplicates, "stroke", "strokes") + " given twice");
         }
     }
     for (int c : a.empty_printable)

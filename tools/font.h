@@ -75,5 +75,7 @@ Analysis analyse(const Words& font, size_t file_bytes = FNT_BYTES);
 
 // "glyph 65 'A'" for messages.
 std::string glyph_name(int code);
+// "1 stroke", "2 strokes".
+std::string counted(int n, const char* one, const char* many);
 
 }  // namespace kit

@@ -70,6 +70,11 @@ bool fit_to_grid(const SourceFont& source, const FitOptions& options, Words& out
     out.fill(STROKE_END);
     report = ImportReport{};
     report.notes = source.notes;
+    if (std::none_of(source.glyphs.begin(), source.glyphs.end(),
+                     [](const auto& g) { return g.has_value(); })) {
+        error = "no glyphs for codes 0..127 in it";
+        return false;
+    }
     // The scale and where y = 0 goes.
     double scale = 0, y_offset = options.baseline;
     if (options.fit == FitOptions::Fit::cap) {
@@ -213,19 +218,21 @@ bool fit_to_grid(const SourceFont& source, const FitOptions& options, Words& out
 }
 
 std::string ImportReport::summary(const std::string& name) const {
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "%s: %d glyphs imported, %d lost detail (a part moved over half a grid unit, "
-                  "was cut or left the grid); deviation mean %.2f, max %.2f grid units",
-                  name.c_str(), glyphs, lost, mean_deviation, max_deviation);
-    std::string s = buf;
+    char deviation[128];
+    std::snprintf(deviation, sizeof deviation, "deviation mean %.2f, max %.2f grid units",
+                  mean_deviation, max_deviation);
+    std::string s = name + ": " + counted(glyphs, "glyph", "glyphs") + " imported, " +
+                    std::to_string(lost) +
+                    " lost detail (a part moved over half a grid unit, was cut or left the "
+                    "grid); " +
+                    deviation;
     if (worst_code >= 0 && max_deviation > 0) s += " (" + glyph_name(worst_code) + ")";
     if (glyphs_cut > 0) {
-        s += "; " + std::to_string(glyphs_cut) + " glyphs cut to 24 strokes (" +
-             std::to_string(strokes_dropped) + " strokes dropped)";
+        s += "; " + counted(glyphs_cut, "glyph", "glyphs") + " cut to 24 strokes (" +
+             counted(strokes_dropped, "stroke", "strokes") + " dropped)";
     }
     if (glyphs_clamped > 0) {
-        s += "; " + std::to_string(glyphs_clamped) + " glyphs reached past the grid's edge";
+        s += "; " + counted(glyphs_clamped, "glyph", "glyphs") + " reached past the grid's edge";
     }
     for (const std::string& n : notes)
         s += "; " + n;

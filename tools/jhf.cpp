@@ -138,10 +138,11 @@ SourceFont jhf_source(const std::vector<JhfGlyph>& glyphs, JhfMap map) {
         font.glyphs[static_cast<size_t>(c)] = s;
     }
     if (outside > 0) {
-        font.notes.push_back(std::to_string(outside) + " records beyond code 127 skipped");
+        font.notes.push_back(counted(outside, "record", "records") + " beyond code 127 skipped");
     }
     if (repeated > 0) {
-        font.notes.push_back(std::to_string(repeated) + " records repeat a code (the last wins)");
+        font.notes.push_back(counted(repeated, "record repeats", "records repeat") +
+                             " a code (the last wins)");
     }
     return font;
 }
@@ -165,8 +166,8 @@ std::string jhf_from_font(const Words& font, const JhfExport& options,
     for (int c = 0; c < first; ++c)
         if (!glyph_strokes(font, c).empty()) ++skipped;
     if (skipped > 0) {
-        notes.push_back(std::to_string(skipped) +
-                        " glyphs below code 32 not written (JHF's ASCII sets start at space; "
+        notes.push_back(counted(skipped, "glyph", "glyphs") +
+                        " below code 32 not written (JHF's ASCII sets start at space; "
                         "--all-codes writes them, numbered by code)");
     }
     std::string out;

@@ -253,23 +253,24 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
         font.source.glyphs[code] = std::move(g);
     }
     if (outside > 0) {
-        font.source.notes.push_back(std::to_string(outside) + " glyphs beyond code 127 skipped");
+        font.source.notes.push_back(counted(outside, "glyph", "glyphs") +
+                                    " beyond code 127 skipped");
     }
     if (bad_skipped > 0) {
-        font.source.notes.push_back(std::to_string(bad_skipped) +
-                                    " malformed lines in glyphs beyond code 127 ignored");
+        font.source.notes.push_back(counted(bad_skipped, "malformed line", "malformed lines") +
+                                    " in glyphs beyond code 127 ignored");
     }
     if (stray > 0) {
-        font.source.notes.push_back(std::to_string(stray) +
-                                    " lines outside any glyph ignored (after an empty line)");
+        font.source.notes.push_back(counted(stray, "line", "lines") +
+                                    " outside any glyph ignored (after an empty line)");
     }
     if (missing > 0) {
-        font.source.notes.push_back(std::to_string(missing) +
-                                    " references to glyphs the font lacks ignored");
+        font.source.notes.push_back(counted(missing, "reference", "references") +
+                                    " to glyphs the font lacks ignored");
     }
     if (repeated > 0) {
-        font.source.notes.push_back(std::to_string(repeated) +
-                                    " glyphs given twice (the last wins)");
+        font.source.notes.push_back(counted(repeated, "glyph", "glyphs") +
+                                    " given twice (the last wins)");
     }
     return true;
 }
