@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -565,8 +565,6 @@ TEST(strokefont_outside, rs274_reads_the_gcode_and_its_moves_trace_the_strokes) 
         EXPECT_EQ(r.out.find("rror"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("PROGRAM_END"), std::string::npos);
         // Moves: STRAIGHT_TRAVERSE / STRAIGHT_FEED(x, y, z, ...), in mm.
-        const std::regex move(
-            R"((STRAIGHT_TRAVERSE|STRAIGHT_FEED)\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+))");
         std::multiset<std::tuple<long, long, long, long>> drawn, want;
         auto key = [](double x0, double y0, double x1, double y1) {
             auto q = [](double v) { return std::lround(v * 100); };  // 0.01 mm
@@ -583,13 +581,15 @@ TEST(strokefont_outside, rs274_reads_the_gcode_and_its_moves_trace_the_strokes) 
                 if (l.find("START_SPINDLE") != std::string::npos) pen_down = true;
                 if (l.find("STOP_SPINDLE") != std::string::npos) pen_down = false;
             }
-            std::smatch m;
-            if (!std::regex_search(l, m, move)) continue;
-            const double nx = std::stod(m[2]), ny = std::stod(m[3]), nz = std::stod(m[4]);
+            const bool feed = l.find("STRAIGHT_FEED(") != std::string::npos;
+            const bool traverse = l.find("STRAIGHT_TRAVERSE(") != std::string::npos;
+            if (!feed && !traverse) continue;
+            double nx, ny, nz;
+            ASSERT_EQ(std::sscanf(l.c_str() + l.find('(') + 1, "%lf, %lf, %lf", &nx, &ny, &nz), 3)
+                << l;
             if (std::string(lift) == "z") pen_down = nz <= 0;
-            if (m[1] == "STRAIGHT_FEED" && pen_down && (nx != x || ny != y))
-                drawn.insert(key(x, y, nx, ny));
-            if (m[1] == "STRAIGHT_TRAVERSE" && pen_down && (nx != x || ny != y)) {
+            if (feed && pen_down && (nx != x || ny != y)) drawn.insert(key(x, y, nx, ny));
+            if (traverse && pen_down && (nx != x || ny != y)) {
                 ADD_FAILURE() << "a rapid move with the pen down: " << l;
             }
             x = nx, y = ny;

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -496,15 +495,16 @@ TEST(svg, an_svg_font_has_every_glyph_in_glyph_units) {
     EXPECT_NE(svg.find("unicode=\"&quot;\""), std::string::npos);
     EXPECT_NE(svg.find("unicode=\"&#x263A;\" glyph-name=\"uni263A\""), std::string::npos);
     EXPECT_NE(svg.find("cap-height=\"625\""), std::string::npos);
-    const std::regex glyph("<glyph ");
-    EXPECT_EQ(
-        std::distance(std::sregex_iterator(svg.begin(), svg.end(), glyph), std::sregex_iterator()),
-        127);
+    auto glyphs = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("<glyph "); at != std::string::npos;
+             at = text.find("<glyph ", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(glyphs(svg), 127);
     o.control_symbols = false;
-    const std::string plain = kit::svg_font(w, o);
-    EXPECT_EQ(std::distance(std::sregex_iterator(plain.begin(), plain.end(), glyph),
-                            std::sregex_iterator()),
-              95);
+    EXPECT_EQ(glyphs(kit::svg_font(w, o)), 95);
 }
 
 // ---------------------------------------------------------------------------
