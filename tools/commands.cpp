@@ -98,6 +98,9 @@ std::string format_of(const Args& a, std::initializer_list<const char*> known) {
     return {};
 }
 
+const char* const PICTURE_FORMATS =
+    "the output must be a .png or .svg file (or give --format png|svg)";
+
 // A font: an FNT file, or its text form when the name ends in ".txt".
 bool load_font(const std::string& path, Words& font, std::string& error) {
     if (!ends_with(path, ".txt")) return read_fnt(path, font, error);
@@ -251,10 +254,7 @@ bool svg_page(const Args& a, int width, int height, SvgPage& page, std::string& 
 int run_render(const Args& a) {
     std::string error;
     const std::string format = format_of(a, {"png", "svg"});
-    if (format != "png" && format != "svg") {
-        return usage_error(a.program,
-                           "the output must be a .png or .svg file (or give --format png|svg)");
-    }
+    if (format != "png" && format != "svg") return usage_error(a.program, PICTURE_FORMATS);
     TextRequest request;
     if (!text_style(a, request.style, error)) return usage_error(a.program, error);
     double margin = request.margin, colour = request.colour;
@@ -290,10 +290,7 @@ int run_render(const Args& a) {
 int run_sheet(const Args& a) {
     std::string error;
     const std::string format = format_of(a, {"png", "svg"});
-    if (format != "png" && format != "svg") {
-        return usage_error(a.program,
-                           "the output must be a .png or .svg file (or give --format png|svg)");
-    }
+    if (format != "png" && format != "svg") return usage_error(a.program, PICTURE_FORMATS);
     SheetRequest request;
     double size = request.size;
     if (!real_option(a, "size", 0.25, 16, size, error)) return usage_error(a.program, error);

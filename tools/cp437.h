@@ -40,4 +40,13 @@ constexpr std::array<char32_t, 256> CP437 = [] {
     return t;
 }();
 
+// The character an FNT glyph code stands for in fonts written for other
+// tools: ASCII from 32 to 126, and with `control_symbols` the code page's
+// symbols at 1..31 and 127; 0 for none.
+constexpr char32_t code_point(int code, bool control_symbols) {
+    if (code >= 32 && code < 127) return static_cast<char32_t>(code);
+    if (control_symbols && code > 0 && code < 128) return CP437[static_cast<size_t>(code)];
+    return 0;
+}
+
 }  // namespace kit

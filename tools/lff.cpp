@@ -252,26 +252,18 @@ bool parse_lff(const std::string& text, LffFont& font, std::string& error) {
         g.centre_x = x1 >= x0 ? (x0 + x1) / 2 : 0;
         font.source.glyphs[code] = std::move(g);
     }
-    if (outside > 0) {
-        font.source.notes.push_back(counted(outside, "glyph", "glyphs") +
-                                    " beyond code 127 skipped");
-    }
-    if (bad_skipped > 0) {
-        font.source.notes.push_back(counted(bad_skipped, "malformed line", "malformed lines") +
-                                    " in glyphs beyond code 127 ignored");
-    }
-    if (stray > 0) {
-        font.source.notes.push_back(counted(stray, "line", "lines") +
-                                    " outside any glyph ignored (after an empty line)");
-    }
-    if (missing > 0) {
-        font.source.notes.push_back(counted(missing, "reference", "references") +
-                                    " to glyphs the font lacks ignored");
-    }
-    if (repeated > 0) {
-        font.source.notes.push_back(counted(repeated, "glyph", "glyphs") +
-                                    " given twice (the last wins)");
-    }
+    const struct {
+        int n;
+        const char *one, *many, *what;
+    } notes[] = {
+        {outside, "glyph", "glyphs", " beyond code 127 skipped"},
+        {bad_skipped, "malformed line", "malformed lines", " in glyphs beyond code 127 ignored"},
+        {stray, "line", "lines", " outside any glyph ignored (after an empty line)"},
+        {missing, "reference", "references", " to glyphs the font lacks ignored"},
+        {repeated, "glyph", "glyphs", " given twice (the last wins)"},
+    };
+    for (const auto& n : notes)
+        if (n.n > 0) font.source.notes.push_back(counted(n.n, n.one, n.many) + n.what);
     return true;
 }
 
@@ -297,11 +289,8 @@ std::string lff_from_font(const Words& font, const LffExport& options) {
     out += "# WordSpacing:       " + number(8 * s, 4) + "\n";
     out += "# LineSpacingFactor: 1\n";
     for (int c = 1; c < GLYPHS; ++c) {
-        char32_t cp = static_cast<char32_t>(c);
-        if (c < 32 || c == 127) {
-            if (!options.control_symbols) continue;
-            cp = CP437[static_cast<size_t>(c)];
-        }
+        const char32_t cp = code_point(c, options.control_symbols);
+        if (cp == 0) continue;
         const std::vector<Stroke> strokes = glyph_strokes(font, c);
         if (strokes.empty() && c != 32) continue;
         char head[32];

@@ -99,11 +99,8 @@ std::string svg_font(const Words& font, const SvgFontOptions& options) {
            "\" x-height=\"" + number(m.x_height * UNIT) + "\"/>\n";
     out += "<missing-glyph horiz-adv-x=\"1000\"/>\n";
     for (int c = 1; c < GLYPHS; ++c) {
-        char32_t cp = static_cast<char32_t>(c);
-        if (c < 32 || c == 127) {
-            if (!options.control_symbols) continue;
-            cp = CP437[static_cast<size_t>(c)];
-        }
+        const char32_t cp = code_point(c, options.control_symbols);
+        if (cp == 0) continue;
         std::string unicode;
         if (cp >= 0x20 && cp < 0x7F) {
             unicode = xml_text(std::string(1, static_cast<char>(cp)));
