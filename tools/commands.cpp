@@ -1,5 +1,6 @@
 #include "tools/commands.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -261,6 +262,9 @@ int run_render(const Args& a) {
     if (!real_option(a, "margin", 0, 1000, margin, error) ||
         !real_option(a, "colour", 1, 15, colour, error)) {
         return usage_error(a.program, error);
+    }
+    if (margin != std::floor(margin) || colour != std::floor(colour)) {
+        return usage_error(a.program, "--margin and --colour are whole numbers");
     }
     request.margin = static_cast<int>(margin);
     request.colour = static_cast<uint8_t>(colour);
@@ -667,7 +671,9 @@ const std::vector<Command>& commands() {
 }
 
 void print_help(const std::string& program, const Command& c) {
-    std::printf("usage: %s %s\n\n%s.\n\n", program.c_str(), c.usage, c.summary);
+    std::string summary = c.summary;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    std::printf("usage: %s %s\n\n%s.\n\n", program.c_str(), c.usage, summary.c_str());
     // The details, wrapped at 78 columns.
     std::string line;
     const std::string details = c.details;
