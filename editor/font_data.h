@@ -65,7 +65,3 @@ constexpr StrokeCode flip_rows(StrokeCode s) {
     return make_stroke(stroke_ax(s), (7 - stroke_ay(s)) & 0xF, stroke_bx(s),
                        (7 - stroke_by(s)) & 0xF);
 }
-
-// The dialogue at start (text screen) and at the end (graphics screen).
-void load_font();
-void save_font();

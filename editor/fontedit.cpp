@@ -1,10 +1,16 @@
 #include "editor/fontedit.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "editor/console.h"
+#include "editor/dialogue.h"
 #include "editor/font_data.h"
 #include "editor/input.h"
+#include "editor/interrupts.h"
 #include "editor/screen.h"
 #include "graphics/core/graphics.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -12,15 +18,53 @@ constexpr uint8_t EDITOR_MODE_TYPE = 1;  // BIOS mode 12h, 640 x 480, 16 colours
 constexpr uint16_t EDITOR_BIOS_ANSWER = 18;
 constexpr int KEY_ESCAPE = 27;
 constexpr uint8_t WRITE_OP_XOR = 24;
+constexpr int STATUS_INTERRUPTED = 128 + 2;  // as a shell reports a SIGINT
+
+constexpr const char* USAGE =
+    "usage: fontedit [FILE]\n"
+    "Edits an 8 x 8 stroke font, an FNT file of 6,144 bytes, in a window.\n"
+    "\n"
+    "  FILE       the font to edit, and the name offered when saving it; a FILE\n"
+    "             that does not exist yet starts a new font, to be saved there\n"
+    "  --help     shows this text\n"
+    "  --version  shows the version\n"
+    "\n"
+    "Without FILE, fontedit first asks on the terminal whether to load a font.\n"
+    "Escape ends editing and asks whether and where to save the font.\n";
 
 // Second line of the no-mouse message: a full character height below the
 // first, so the two lines do not overlap.
 constexpr int16_t NO_MOUSE_SECOND_LINE_Y = 192 + 16;
 
 bool graphics_active = false;
+bool editing_began = false;
 
-void run_editor() {
-    load_font();
+const char* said(Ending how) {
+    switch (how) {
+        case Ending::input_ended:
+            return "input ended";
+        case Ending::window_closed:
+            return "the window was closed";
+        case Ending::interrupted:
+            return "interrupted";
+    }
+    return "ended";
+}
+
+// The line that ends a run without a save, on the terminal.
+void tell_unsaved(const SessionEnded& e) {
+    if (!editing_began) {
+        console_print(std::string("fontedit: ") + said(e.how) + " before editing began\n");
+        return;
+    }
+    std::string line = std::string("fontedit: the font was not saved: ") + said(e.how);
+    if (!e.failed_save.empty()) line += " (last try: " + e.failed_save + ")";
+    console_print(line + "\n");
+}
+
+// 0 after a save or when the person declined one; 1 when a save was given up.
+int run_editor(const EditorArguments& arguments) {
+    const std::string offered = load_font(arguments.file);
     start_graphics();
 
     if (!mouse_init()) {
@@ -40,9 +84,15 @@ void run_editor() {
     draw_glyph_table();
     GraphState.write_op = WRITE_OP_XOR;
     GraphState.driver.begin_draw();
+    editing_began = true;
 
+    // A close request or Ctrl-C while editing asks to finish, as Escape does:
+    // the question that follows decides about the font.
     int16_t x = 0, y = 0;
-    for (int16_t event = wait_event(0); event != KEY_ESCAPE; event = wait_event(0)) {
+    for (;;) {
+        const int16_t event = wait_event(0);
+        clear_editing_message();
+        if (event == KEY_ESCAPE || event == EVENT_CLOSE || event == EVENT_INTERRUPT) break;
         if (event == EVENT_PRESS) {
             get_mouse_position(x, y);
             on_press(x, y);
@@ -54,12 +104,41 @@ void run_editor() {
 
     set_text_position(80, 416);
     put_text("Do you want to save this FNT to a file? (y) ");
-    if (read_answer() != 'n') save_font();
+    SaveReport saved{true, {}};
+    if (read_answer() != 'n') saved = save_font(offered);
     graphics_close();
     graphics_active = false;
+    if (saved.saved) return 0;
+    console_print("fontedit: the font was not saved: " + saved.failure + "\n");
+    return 1;
 }
 
 }  // namespace
+
+int read_arguments(int argc, char** argv, EditorArguments& out) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (options && std::strcmp(a, "--") == 0) {
+            options = false;
+        } else if (options && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (options && std::strcmp(a, "--version") == 0) {
+            std::printf("fontedit %s\n", STROKEFONT_VERSION);
+            return 0;
+        } else if (options && a[0] == '-' && a[1] != '\0') {
+            std::fprintf(stderr, "fontedit: unknown option %s\n%s", visible_name(a).c_str(), USAGE);
+            return 2;
+        } else if (out.file) {
+            std::fprintf(stderr, "fontedit: one FILE only\n%s", USAGE);
+            return 2;
+        } else {
+            out.file = a;
+        }
+    }
+    return -1;
+}
 
 void start_graphics() {
     graphics_active = true;
@@ -73,17 +152,23 @@ void start_graphics() {
     editor.state.stroke_count = 0;
 }
 
-int fontedit_main() {
+int fontedit_main(const EditorArguments& arguments) {
     editor = EditorData{};
     graphics_active = false;
+    editing_began = false;
+    const InterruptCatcher interrupts;
+    dos::handle_close_requests(true);
+    struct Restore {
+        ~Restore() { dos::handle_close_requests(false); }
+    } restore;
     try {
-        run_editor();
+        return run_editor(arguments);
     } catch (const ProgramExit& e) {
         return e.status;
-    } catch (const InputEnded&) {
+    } catch (const SessionEnded& e) {
         if (graphics_active) graphics_close();
-        console_print("\nInput ended before the font was saved; nothing was written.\n");
-        return 1;
+        graphics_active = false;
+        tell_unsaved(e);
+        return e.how == Ending::interrupted ? STATUS_INTERRUPTED : 1;
     }
-    return 0;
 }

@@ -1,6 +1,7 @@
 #include "editor/input.h"
 
 #include "editor/console.h"
+#include "editor/interrupts.h"
 #include "graphics/core/graphics.h"
 
 uint16_t mouse_present = 0;
@@ -70,13 +71,21 @@ bool button_event(uint16_t function, uint16_t watched) {
 
 int16_t wait_event(uint16_t watched) {
     for (;;) {
+        if (take_interrupt()) return EVENT_INTERRUPT;
+        if (dos::close_requested()) return EVENT_CLOSE;
         if (key_waiting()) {
-            const int key = read_key();
+            const int key = take_key();
             if (key != 0) return static_cast<int16_t>(key);
-            continue;  // the next pass returns the extended key's second code
+            // An extended key: its second code is the event. It is waiting
+            // already, and taken now, so that nothing comes between them.
+            if (key_waiting()) {
+                const int second = take_key();
+                if (second != 0) return static_cast<int16_t>(second);
+            }
+            continue;
         }
         if (button_event(5, watched)) return EVENT_PRESS;
         if (button_event(6, watched)) return EVENT_RELEASE;
-        if (dos::input_ended()) throw InputEnded{};
+        if (dos::input_ended()) throw SessionEnded{Ending::input_ended};
     }
 }

@@ -2,6 +2,9 @@
 #include "editor/fontedit.h"
 #include "hosts/window/run_program.h"
 
-int main() {
-    return run_program(fontedit_main);
+int main(int argc, char** argv) {
+    EditorArguments arguments;
+    const int status = read_arguments(argc, argv, arguments);
+    if (status >= 0) return status;
+    return run_program([&arguments] { return fontedit_main(arguments); }, {.needs_display = true});
 }

@@ -11,6 +11,7 @@ constexpr uint8_t BACKGROUND_COLOUR = 8;
 constexpr uint8_t LINE_COLOUR = 2;
 constexpr uint8_t STROKE_COLOUR = 15;
 constexpr uint8_t HELP_COLOUR = 12;
+constexpr uint8_t MESSAGE_COLOUR = 14;
 
 constexpr int GRID_RIGHT = GRID_LEFT + 8 * CELL_PITCH;    // 156
 constexpr int GRID_BOTTOM = GRID_TOP + 8 * CELL_PITCH;    // 196
@@ -69,9 +70,45 @@ void store_work_glyph(uint8_t g) {
         target.slot[n++] = STROKE_END;
 }
 
+bool message_shown = false;
+
+// Drawn again to remove it, as everything on this screen.
+void draw_message(const char* text) {
+    hide_mouse();
+    GraphState.driver.begin_draw();
+    const uint8_t colour = GraphState.text_colour;
+    GraphState.text_colour = MESSAGE_COLOUR;
+    set_text_position(MESSAGE_X, MESSAGE_Y);
+    put_text(text);
+    GraphState.text_colour = colour;
+    show_mouse();
+    GraphState.driver.begin_draw();
+}
+
 }  // namespace
 
+const char* const GLYPH_FULL_MESSAGE = "The glyph is full (24 strokes)";
+
+void clear_editing_message() {
+    if (!message_shown) return;
+    draw_message(GLYPH_FULL_MESSAGE);
+    message_shown = false;
+}
+
+void fill_background(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+    const uint8_t write_op = GraphState.write_op;
+    const uint8_t fill_colour = GraphState.fill_colour;
+    GraphState.write_op = WRITE_REPLACE;
+    GraphState.fill_colour = BACKGROUND_COLOUR;
+    GraphState.driver.begin_draw();
+    GraphState.driver.fill_rect(x0, y0, x1, y1);
+    GraphState.write_op = write_op;
+    GraphState.fill_colour = fill_colour;
+    GraphState.driver.begin_draw();
+}
+
 void draw_editor_screen() {
+    message_shown = false;
     hide_mouse();
     GraphState.driver.begin_draw();
 
@@ -192,7 +229,11 @@ void on_release(int16_t x, int16_t y) {
     int16_t centre_y, centre_x, column, row;
     if (!hit_test(x, y, GRID_AREA, centre_y, centre_x, column, row)) return;
     if (column == st.anchor_col && row == st.anchor_row) return;
-    if (st.stroke_count >= GLYPH_SLOTS) return;
+    if (st.stroke_count >= GLYPH_SLOTS) {
+        if (!message_shown) draw_message(GLYPH_FULL_MESSAGE);
+        message_shown = true;
+        return;
+    }
 
     hide_mouse();
     GraphState.driver.begin_draw();

@@ -28,3 +28,15 @@ int hit_test(int16_t x, int16_t y, const HitArea& area, int16_t& centre_y, int16
 void load_work_glyph();
 void on_press(int16_t x, int16_t y);
 void on_release(int16_t x, int16_t y);
+
+// The line under the grid that tells that a release could not add or remove
+// a stroke because the glyph holds 24. It stays until the next action.
+constexpr int16_t MESSAGE_X = GRID_LEFT;
+constexpr int16_t MESSAGE_Y = GRID_TOP + 8 * CELL_PITCH + 16;
+extern const char* const GLYPH_FULL_MESSAGE;
+void clear_editing_message();
+
+// Paints a rectangle in the background colour with the replace operation,
+// as the editing screen had it before anything was drawn there: removes
+// what the BIOS teletype wrote, which exclusive-or cannot take away.
+void fill_background(int16_t x0, int16_t y0, int16_t x1, int16_t y1);

@@ -136,6 +136,15 @@ inline void enable() {
 inline bool input_ended() {
     return machine().input_ended() && !machine().key_waiting();
 }
+// A program that handles the person's close requests (a window's close
+// button) itself, rather than receiving them as Escape and the end of input.
+inline void handle_close_requests(bool on) {
+    machine().handle_close_requests(on);
+}
+// Whether the person asked to close the program since the last call.
+inline bool close_requested() {
+    return machine().take_close_request();
+}
 
 // --- Conventional memory for far data the BIOS must see (INT 21h AH=48h) ---
 // Returns the segment of a new block of `paragraphs` x 16 bytes, all zero,

@@ -286,6 +286,28 @@ bool Machine::input_ended() const {
     return input_ended_;
 }
 
+void Machine::request_close() {
+    if (handles_close_) {
+        ++close_requests_;
+    } else if (closes_as_keys_++ == 0) {
+        push_key(27);
+    } else {
+        end_input();
+    }
+}
+void Machine::handle_close_requests(bool on) {
+    handles_close_ = on;
+    if (!on) close_requests_ = 0;
+}
+bool Machine::close_requested() const {
+    return close_requests_ != 0;
+}
+bool Machine::take_close_request() {
+    if (close_requests_ == 0) return false;
+    --close_requests_;
+    return true;
+}
+
 uint8_t Machine::pop_key() {
     const uint8_t code = keys_[keys_head_++];
     if (keys_head_ == keys_.size()) {

@@ -83,6 +83,14 @@ class Machine {
     bool input_ended() const;
     // More input is coming after all (a script got more steps).
     void resume_input();
+    // The person asked to close the program (a window's close button). A
+    // program that handles such requests itself finds each one through
+    // take_close_request(); for any other, the first request is the Escape
+    // key and every later one ends input.
+    void request_close();
+    void handle_close_requests(bool on);
+    bool close_requested() const;  // one is waiting to be taken
+    bool take_close_request();     // true once for each request
     // True while the host is polled by a service that asks whether input has
     // arrived (INT 21h key status and key reads, INT 33h press/release data);
     // false for other polls (position reads, timed reads). A host that hands
@@ -226,6 +234,9 @@ class Machine {
     std::vector<uint8_t> keys_;  // a queue: read from keys_head_
     size_t keys_head_ = 0;
     bool input_ended_ = false;
+    bool handles_close_ = false;
+    uint32_t close_requests_ = 0;  // waiting to be taken by a program that handles them
+    uint32_t closes_as_keys_ = 0;  // turned into Escape or the end of input
 
     MouseState mouse_;
 

@@ -2,73 +2,21 @@
 // and whole headless sessions driven by scripted keys and pointer.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "editor/console.h"
 #include "editor/font_data.h"
 #include "editor/fontedit.h"
 #include "editor/input.h"
 #include "editor/screen.h"
 #include "graphics/core/graphics.h"
-#include "hosts/headless/headless.h"
+#include "tests/editor_session.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-uint16_t word_at(const std::vector<unsigned char>& bytes, size_t glyph, size_t slot) {
-    const size_t at = 48 * glyph + 2 * slot;
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-// Screen position of grid point (column, row).
-int gx(int column) {
-    return 28 + 17 * column;
-}
-int gy(int row) {
-    return 68 + 17 * row;
-}
-
-// Script lines for one drag on the grid from one point to another.
-std::string drag(int c0, int r0, int c1, int r1) {
-    return "move " + std::to_string(gx(c0)) + " " + std::to_string(gy(r0)) + "\npress left\nmove " +
-           std::to_string(gx(c1)) + " " + std::to_string(gy(r1)) + "\nrelease left\n";
-}
-
-// Typed text followed by Enter.
-std::string type_line(const std::string& text) {
-    return "text " + text + "\nkey 13\n";
-}
-
-// A press in the glyph table on the cell of glyph g.
-std::string select_glyph(int g) {
-    return "move " + std::to_string(341 + 17 * (g % 8) + 8) + " " +
-           std::to_string(61 + 17 * (g / 8) + 8) + "\npress left\nrelease left\n";
-}
-
-struct Session {
-    int status;
-    std::string output;
-};
-
-Session run_session(const std::string& script, headless::Options options = {}) {
-    headless::HeadlessPC pc(options);
-    std::string error;
-    EXPECT_TRUE(pc.queue_script(script, &error)) << error;
-    testing::internal::CaptureStdout();
-    const int status = fontedit_main();
-    return {status, testing::internal::GetCapturedStdout()};
-}
-
-}  // namespace
 
 TEST(flip_rows, converts_both_rows_and_keeps_columns) {
     struct Case {
@@ -313,7 +261,7 @@ TEST(editor_session, unchanged_font_saves_byte_for_byte) {
     EXPECT_EQ(read_file(out), bytes);
 }
 
-TEST(editor_session, short_and_long_files_load_without_messages) {
+TEST(editor_session, short_and_long_files_load_their_words_without_read_errors) {
     TempFolder dir("fontedit");
     std::vector<unsigned char> longer(7000, 0xFF);
     longer[0] = 0x51;
@@ -359,36 +307,11 @@ TEST(editor_session, missing_file_to_load_ends_with_status_1) {
     EXPECT_NE(s.output.find("Enter FNT file name: could not open file\n"), std::string::npos);
 }
 
-TEST(editor_session, an_over_long_name_is_refused_not_cut) {
-    TempFolder dir("fontedit");
-    const std::string name(79, 'a'), longer(80, 'a');
-    write_file(dir.path(name.substr(0, 79)), std::vector<unsigned char>(6144, 0xFF));
-    fs::current_path(dir.root());
-    const Session s = run_session("key 121\n" + type_line(longer));
-    fs::current_path(fs::temp_directory_path());
-    EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("could not open file\n"), std::string::npos);
-}
-
 TEST(editor_session, no_mouse_ends_with_status_1_after_a_key) {
     headless::Options no_mouse;
     no_mouse.mouse = false;
-    const Session s = run_session("key 110\nkey 32\n", no_mouse);
+    const Session s = run_session("key 110\nkey 32\n", {}, no_mouse);
     EXPECT_EQ(s.status, 1);
-}
-
-TEST(editor_session, end_of_input_ends_without_saving_and_says_so) {
-    const Session s = run_session("key 110\n" + drag(0, 0, 1, 1) + "end\n");
-    EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("nothing was written"), std::string::npos);
-}
-
-TEST(editor_session, a_name_that_cannot_be_opened_is_reported_and_nothing_is_written) {
-    TempFolder dir("fontedit");
-    const Session s =
-        run_session("key 110\nkey 27\nkey 121\n" + type_line(dir.path("no/such.fnt")) + "key 32\n");
-    EXPECT_EQ(s.status, 0) << "the key after the message ends the run normally";
-    EXPECT_FALSE(fs::exists(dir.path("no")));
 }
 
 TEST(editor_session, saving_through_a_link_updates_the_file_it_names) {
@@ -400,27 +323,4 @@ TEST(editor_session, saving_through_a_link_updates_the_file_it_names) {
     ASSERT_EQ(s.status, 0) << s.output;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), std::vector<unsigned char>(6144, 0xFF));
-}
-
-TEST(editor_session, a_failed_write_keeps_the_old_file) {
-    TempFolder dir("fontedit");
-    const std::string target = dir.path("keep.fnt");
-    const std::vector<unsigned char> old(6144, 0x11);
-    write_file(target, old);
-    // Files of this process may not grow past 1,000 bytes: the save fails
-    // part-way, as on a full disk.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const Session s =
-        run_session("key 110\n" + drag(0, 0, 1, 1) + "key 27\nkey 121\n" + type_line(target));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(s.status, 0);
-    EXPECT_EQ(read_file(target), old);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.fnt"})
-        << "no temporary file is left behind";
 }

@@ -17,7 +17,8 @@ class ReplacingFile {
     // Opens `name` for writing. A symbolic link is written through: the link
     // stays and the file it names (made if missing) gets the contents. An
     // existing regular file must be one we may write; a device or pipe takes
-    // the data directly; anything else (a folder) cannot be opened.
+    // the data directly (a pipe only while someone reads it: opening never
+    // waits for a reader); anything else (a folder) cannot be opened.
     ReplacingFile(const char* name, Fallback fallback);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -31,10 +32,16 @@ class ReplacingFile {
     // being written in place. Without a commit the new file is removed.
     bool commit();
 
+    // Why opening or committing failed (an errno value), 0 while nothing has.
+    int error() const { return error_; }
+
   private:
+    void fail(int error);
+
     std::string target_;  // the file replaced, links resolved
     std::string temp_;    // the new file beside it; empty when writing directly
     std::FILE* file_ = nullptr;
+    int error_ = 0;
 };
 
 }  // namespace files

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,9 @@ HeadlessHost::HeadlessHost(const Options& options, pc::VirtualClock& clock)
 
 void HeadlessHost::poll(pc::Machine& machine, pc::Poll why) {
     if (why != pc::Poll::keyboard && why != pc::Poll::mouse) return;
-    if (machine.key_waiting() || machine.mouse_events_waiting()) return;  // not idle
+    if (machine.key_waiting() || machine.mouse_events_waiting() || machine.close_requested()) {
+        return;  // not idle
+    }
     if (machine.polling_for_input()) {
         other_idle_polls_ = 0;
     } else if (++other_idle_polls_ < PATIENCE) {
@@ -78,6 +81,16 @@ void HeadlessHost::deliver(pc::Machine& machine) {
             break;
         case InputEvent::Kind::end_input:
             machine.end_input();
+            break;
+        case InputEvent::Kind::close:
+            machine.request_close();
+            break;
+        case InputEvent::Kind::signal:
+            std::raise(e.a);
+            break;
+        case InputEvent::Kind::snapshot:
+            snapshots_.emplace_back();
+            pc::scan_out(machine.vga(), snapshots_.back());
             break;
         case InputEvent::Kind::wait_ms:
             break;
@@ -193,8 +206,15 @@ bool HeadlessPC::queue_script(const std::string& script, std::string* error) {
         } else if (verb == "wait") {
             e.kind = InputEvent::Kind::wait_ms;
             if (!parse_int(a, e.a) || e.a < 0 || !b.empty()) return fail("expected: wait MS");
-        } else if (verb == "end") {
-            if (!a.empty()) return fail("expected: end");
+        } else if (verb == "signal") {
+            e.kind = InputEvent::Kind::signal;
+            if (!parse_int(a, e.a) || e.a <= 0 || e.a >= NSIG || !b.empty()) {
+                return fail("expected: signal NUMBER");
+            }
+        } else if (verb == "end" || verb == "close" || verb == "snapshot") {
+            if (verb == "close") e.kind = InputEvent::Kind::close;
+            if (verb == "snapshot") e.kind = InputEvent::Kind::snapshot;
+            if (!a.empty()) return fail("expected: " + verb);
         } else {
             return fail("unknown step \"" + verb + "\"");
         }

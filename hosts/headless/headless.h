@@ -17,9 +17,20 @@ namespace headless {
 
 // One step of an input script.
 struct InputEvent {
-    enum class Kind : uint8_t { move, press, release, key, extended_key, wait_ms, end_input };
+    enum class Kind : uint8_t {
+        move,
+        press,
+        release,
+        key,
+        extended_key,
+        wait_ms,
+        end_input,
+        close,     // the window's close button
+        signal,    // a signal to the process, as from the terminal (Ctrl-C) or kill
+        snapshot,  // the picture is kept (snapshots()) when the program polls here
+    };
     Kind kind;
-    int a = 0;  // x, button (0 left, 1 right), key code, scan code or milliseconds
+    int a = 0;  // x, button (0 left, 1 right), key code, scan code, milliseconds or signal
     int b = 0;  // y for move
 };
 
@@ -60,6 +71,8 @@ class HeadlessHost final : public pc::Host {
     void clear_console_output() { console_.clear(); }
     // Modes set so far, in order (text modes included).
     const std::vector<uint8_t>& modes_set() const { return modes_; }
+    // The pictures taken by snapshot steps, in order (an empty frame in a text mode).
+    const std::vector<pc::Frame>& snapshots() const { return snapshots_; }
 
     bool pointer_present() const override { return options_.mouse; }
     void poll(pc::Machine& machine, pc::Poll why) override;
@@ -78,6 +91,7 @@ class HeadlessHost final : public pc::Host {
     uint64_t polls_after_end_ = 0;
     std::string console_;
     std::vector<uint8_t> modes_;
+    std::vector<pc::Frame> snapshots_;
 };
 
 // Machine + virtual clock + headless host, attached to the dos calls for its
@@ -98,8 +112,10 @@ class HeadlessPC {
     void queue(const InputEvent& event);
     void queue_text(const std::string& text);  // keys, '\n' becomes Enter (13)
     // Parses a script (one step a line: "move X Y", "press left", "release
-    // right", "key 27", "ext 72", "text hello world", "wait 100", "end").
-    // Returns false with a message on the first bad line.
+    // right", "key 27", "ext 72", "text hello world", "wait 100", "end",
+    // "close" for the window's close button, "signal 2" to raise a signal,
+    // "snapshot" to keep the picture). Returns false with a message on the
+    // first bad line.
     bool queue_script(const std::string& script, std::string* error = nullptr);
     size_t pending_input() const;
 

@@ -15,6 +15,7 @@ namespace window {
 namespace {
 
 constexpr uint8_t ESC = 27;
+constexpr uint8_t NUL_SCAN = 0x03;  // the NUL character's key: 0, then scan code 3
 // An escape sequence arrives in one burst; an ESC with nothing after it for
 // this long is the Escape key.
 constexpr uint64_t LONE_ESCAPE_NS = 30'000'000;
@@ -35,6 +36,7 @@ termios g_raw{};
 
 constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
 bool g_handlers_installed = false;
 
 void restore_now() {
@@ -70,15 +72,25 @@ void on_continue(int) {
     signal(SIGTSTP, on_stop_signal);
 }
 
+// Only where the signal would end or stop the process: an ignored signal
+// (SIGHUP under nohup) stays ignored, and one the program handles itself (an
+// editor that takes Ctrl-C as a request to finish) stays the program's.
 void install(int sig, void (*handler)(int)) {
     struct sigaction previous {};
     sigaction(sig, nullptr, &previous);
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
     g_previous[sig] = previous;
-    if (previous.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup: leave it ignored
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
+    g_installed[sig] = true;
+}
+
+void uninstall(int sig) {
+    if (!g_installed[sig]) return;
+    sigaction(sig, &g_previous[sig], nullptr);
+    g_installed[sig] = false;
 }
 
 void install_handlers() {
@@ -93,9 +105,9 @@ void install_handlers() {
 void remove_handlers() {
     if (!g_handlers_installed) return;
     for (int sig : FATAL_SIGNALS)
-        sigaction(sig, &g_previous[sig], nullptr);
-    sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
-    sigaction(SIGCONT, &g_previous[SIGCONT], nullptr);
+        uninstall(sig);
+    uninstall(SIGTSTP);
+    uninstall(SIGCONT);
     g_handlers_installed = false;
 }
 
@@ -112,6 +124,8 @@ void TerminalKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
         case State::ground:
             if (byte == ESC) {
                 state_ = State::escape;
+            } else if (byte == 0) {
+                out.push_back({true, NUL_SCAN});  // Ctrl-@: as the PC keyboard gives it
             } else if (byte == 127) {
                 out.push_back({false, 8});  // the Backspace key sends DEL
             } else if (byte == '\n') {
@@ -196,6 +210,10 @@ void PipeKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
     const bool lf_after_cr = after_cr_ && byte == '\n';
     after_cr_ = byte == '\r';
     if (lf_after_cr) return;
+    if (byte == 0) {
+        out.push_back({true, NUL_SCAN});
+        return;
+    }
     out.push_back({false, byte == '\n' ? uint8_t{13} : byte});
 }
 
@@ -204,6 +222,7 @@ void PipeKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
 Terminal::Terminal(int fd) : fd_(fd) {
     termios t{};
     tty_ = isatty(fd) && tcgetattr(fd, &t) == 0;
+    if (tty_ && t.c_cc[VEOF] != _POSIX_VDISABLE) eof_char_ = t.c_cc[VEOF];
 }
 
 Terminal::~Terminal() {
@@ -252,13 +271,19 @@ Terminal::Read Terminal::read_keys(std::vector<DosKey>& out) {
             ended_ = true;
             break;
         }
-        for (ssize_t i = 0; i < n; ++i) {
-            if (tty_) {
+        for (ssize_t i = 0; i < n && !ended_; ++i) {
+            if (tty_ && eof_char_ >= 0 && buffer[i] == eof_char_) {
+                // Ctrl-D: with the terminal raw it arrives as a byte, but
+                // it means what it means at a shell's prompt.
+                tty_keys_.flush(out);
+                ended_ = true;
+            } else if (tty_) {
                 tty_keys_.feed(buffer[i], out);
             } else {
                 pipe_keys_.feed(buffer[i], out);
             }
         }
+        if (ended_) break;
         escape_since_ns_ = steady_ns();
         if (static_cast<size_t>(n) < sizeof buffer) break;
     }

@@ -15,9 +15,11 @@ struct DosKey {
 
 // Turns the bytes a terminal sends into DOS keys: escape sequences of cursor,
 // editing and function keys become extended keys, DEL (127) becomes
-// Backspace (8) and a newline becomes Enter (13). A lone Escape cannot be told
-// from the start of a sequence until no byte follows it for a moment: the
-// caller then calls flush().
+// Backspace (8), a newline becomes Enter (13) and NUL becomes the key DOS
+// reports for it (0, then scan code 3), so that it cannot be read as the
+// first half of an extended key. A lone Escape cannot be told from the start
+// of a sequence until no byte follows it for a moment: the caller then calls
+// flush().
 class TerminalKeyDecoder {
   public:
     void feed(uint8_t byte, std::vector<DosKey>& out);
@@ -36,7 +38,7 @@ class TerminalKeyDecoder {
 };
 
 // Bytes piped into the program (not a terminal): passed as they are, except
-// that a line end (LF, or CR LF) is Enter (13).
+// that a line end (LF, or CR LF) is Enter (13) and NUL is its DOS key (0, 3).
 class PipeKeyDecoder {
   public:
     void feed(uint8_t byte, std::vector<DosKey>& out);
@@ -46,8 +48,10 @@ class PipeKeyDecoder {
 };
 
 // Standard input in non-canonical mode without echo while the program reads
-// keys, restored when this object goes, at exit and on fatal or stop signals.
-// A descriptor that is not a terminal is read as plain bytes.
+// keys, restored when this object goes, at exit and on fatal or stop signals
+// (those the program does not handle itself). The terminal's end-of-file
+// key (Ctrl-D) ends the input. A descriptor that is not a terminal is read
+// as plain bytes.
 class Terminal {
   public:
     explicit Terminal(int fd);
@@ -72,6 +76,7 @@ class Terminal {
     bool tty_ = false;
     bool raw_ = false;
     bool ended_ = false;
+    int eof_char_ = -1;             // the terminal's end-of-file key, if it has one
     uint64_t escape_since_ns_ = 0;  // when an unfinished escape sequence began
     TerminalKeyDecoder tty_keys_;
     PipeKeyDecoder pipe_keys_;

@@ -37,8 +37,6 @@ constexpr int IDLE_SLEEP_MS = 4;
 // drains SDL's queue (audio events) every this many sleeps.
 constexpr unsigned TEXT_DRAIN_EVERY = 16;
 
-constexpr uint8_t ESCAPE = 27;
-
 bool file_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -127,7 +125,15 @@ bool WindowHost::ensure_video() {
     // SDL falls back to its offscreen driver when no display answers, and the
     // program would wait for input from a window nobody can see.
     std::string reasons;
+    const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
+    const bool wayland_reachable = runtime_dir != nullptr && *runtime_dir != '\0';
     for (const char* name : {"x11", "wayland", "KMSDRM"}) {
+        // Wayland's sockets live in the runtime folder; without one its
+        // client library only complains on stderr.
+        if (std::string(name) == "wayland" && !wayland_reachable) {
+            reasons += "; wayland: XDG_RUNTIME_DIR is not set";
+            continue;
+        }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
         const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -138,6 +144,18 @@ bool WindowHost::ensure_video() {
         reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
     }
     SDL_SetError("no display could be reached (%s)", reasons.c_str());
+    return false;
+}
+
+bool WindowHost::display_reachable(std::string& why) {
+    if (ensure_video()) return true;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        why = "no display (DISPLAY is not set)";
+    } else {
+        why = SDL_GetError();
+    }
     return false;
 }
 
@@ -344,13 +362,7 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    // The first close asks the program to finish (Escape);
-                    // any later one means the person will not answer any more.
-                    if (close_requests_++ == 0) {
-                        m.push_key(ESCAPE);
-                    } else {
-                        m.end_input();
-                    }
+                    m.request_close();  // the program, or the machine for it, decides
                     return true;
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:

@@ -21,6 +21,9 @@ struct WindowOptions {
     std::string title = "strokefont";
     bool sound = true;
     int input_fd = 0;  // text-mode keys: a terminal, or plain bytes from a pipe or file
+    // A program that cannot run without a window: run_program ends it with
+    // one line on stderr, before it starts, when no display can be reached.
+    bool needs_display = false;
 };
 
 // A rectangle in drawable (device) pixels.
@@ -57,6 +60,9 @@ class WindowHost final : public pc::Host {
     void speaker(pc::Machine& m, bool on, uint32_t divisor) override;
     void console_write(pc::Machine& m, uint8_t ch) override;
     bool pointer_present() const override { return true; }
+
+    // Whether a window can be opened at all; `why` says why not.
+    bool display_reachable(std::string& why);
 
     // --- For tests and tools ---
     bool window_open() const { return window_ != nullptr; }
@@ -96,7 +102,6 @@ class WindowHost final : public pc::Host {
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
     bool fullscreen_ = false;
-    int close_requests_ = 0;  // window close buttons pressed so far, over every window
 
     pc::Frame frame_;
     bool force_present_ = false;
