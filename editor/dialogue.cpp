@@ -16,8 +16,10 @@ constexpr const char* LOAD_PROMPT = "Enter FNT file name: ";
 constexpr const char* SAVE_PROMPT = "Enter the name of the file store the FONT in: ";
 constexpr const char* OPEN_ERROR = "Could not open file, Press a Key";
 constexpr const char* WRITE_ERROR = "File Write error";
-// A key is awaited after a write error too, before the name is asked again.
-constexpr const char* WRITE_ERROR_KEY = ", Press a Key";
+// A key is awaited after a write error too, before the name is asked again;
+// this says so, on the line of the other error (the prompt's line has no
+// room left after the message).
+constexpr const char* PRESS_A_KEY = "Press a Key";
 constexpr int16_t TEXT_LEFT = 80;
 constexpr int16_t PROMPT_Y = 432;
 constexpr int16_t OPEN_ERROR_Y = 464;
@@ -186,10 +188,10 @@ SaveReport save_font(const std::string& offered) {
                 // Where the prompt's text ends, over the name, which goes first.
                 field.clear();
                 text_at(field_x, PROMPT_Y, WRITE_ERROR);
-                put_text(WRITE_ERROR_KEY);
+                text_at(TEXT_LEFT, OPEN_ERROR_Y, PRESS_A_KEY);
                 read_answer();
                 text_at(field_x, PROMPT_Y, WRITE_ERROR);
-                put_text(WRITE_ERROR_KEY);
+                text_at(TEXT_LEFT, OPEN_ERROR_Y, PRESS_A_KEY);
             }
             offer.clear();
             retry = true;

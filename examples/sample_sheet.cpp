@@ -7,6 +7,7 @@
 // glyphs of sdflt.fnt, stroke text at sizes 1, 2 and 4 and at 0, 30 and 90
 // degrees, and bitmap text in the four directions and at scale 2 x 3.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "graphics/core/graphics.h"
@@ -79,7 +80,23 @@ void stroke_font_table(int x, int y) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: sample_sheet [OUT.png]\n"
+    "Renders both default fonts (v8x16.fnt and sdflt.fnt) headless in the\n"
+    "800 x 600 16-colour mode and saves the picture as a PNG, by default\n"
+    "sample_sheet.png. The fonts are looked up in the current folder first.\n"
+    "\n"
+    "  --help  shows this text\n";
+
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
     const std::string out = argc > 1 ? argv[1] : "sample_sheet.png";
     headless::HeadlessPC pc;
     if (graphics_init(MODE_800X600, 0) == 0) {

@@ -22,7 +22,7 @@ namespace {
 
 // What differs between the window and a headless run.
 struct Hooks {
-    std::function<void(const char* step)> snapshot;  // headless: a PNG per step
+    std::function<bool(const char* step)> snapshot;  // headless: a PNG per step; false: failed
     bool interactive = false;                        // window: pauses, Escape, a final key
 };
 
@@ -114,6 +114,10 @@ class Demo {
         status("Scrolling the virtual screen, one pixel a frame");
         set_start(80, 100);  // the middle, so that each of the four moves ends elsewhere
         const bool finished = tour();
+        if (snapshot_failed_) {
+            graphics_close();
+            return 1;
+        }
         if (finished && hooks_.interactive) {
             status("Done: press a key");
             dos::Registers in, out;
@@ -132,9 +136,17 @@ class Demo {
                tune();
     }
 
+    // A picture for the README; false when it could not be written, which
+    // ends the tour.
+    bool snapshot(const char* name) {
+        if (!hooks_.snapshot || hooks_.snapshot(name)) return true;
+        snapshot_failed_ = true;
+        return false;
+    }
+
     // A pause for the person watching, and the picture for the README.
     bool step(const char* name) {
-        if (name != nullptr && hooks_.snapshot) hooks_.snapshot(name);
+        if (name != nullptr && !snapshot(name)) return false;
         for (int i = 0; hooks_.interactive && i < 60; ++i) {
             wait_frame();
             if (escape()) return false;
@@ -174,7 +186,7 @@ class Demo {
                                   GraphState.start_x, GraphState.start_y);
                     status(line);
                 }
-                if (leg == 1 && i == 48 && hooks_.snapshot) hooks_.snapshot("6-split");
+                if (leg == 1 && i == 48 && !snapshot("6-split")) return false;
                 if (escape()) return false;
             }
         }
@@ -201,8 +213,8 @@ class Demo {
                                                                     : 18 + 3 * (frame % 16));
             const RGBTriple pulse = {63, level, level};
             set_dac_register(&pulse, saved[15]);
-            if (frame == 40 && hooks_.snapshot) hooks_.snapshot("7-palette");
-            ok = !escape();
+            if (frame == 40 && !snapshot("7-palette")) ok = false;
+            if (escape()) ok = false;
         }
         set_all_palette_registers(saved);
         const RGBTriple back = {white[0], white[1], white[2]};
@@ -256,20 +268,46 @@ class Demo {
     }
 
     const Hooks& hooks_;
+    bool snapshot_failed_ = false;
 };
+
+constexpr const char* USAGE =
+    "usage: scroll_demo [--headless DIR]\n"
+    "Scrolls a virtual screen larger than the display in four directions, splits\n"
+    "the screen under a status line, cycles the palette and plays a tune.\n"
+    "\n"
+    "  (none)          in a window; Escape ends it early\n"
+    "  --headless DIR  without a window, writing DIR/demo-<step>.png\n"
+    "  --help          shows this text\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) {
-        const std::string dir = argc >= 3 ? argv[2] : ".";
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0 && argc <= 3) {
+        const std::string dir = argc == 3 ? argv[2] : ".";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) {
+            std::fprintf(stderr, "scroll_demo: %s is not a folder\n", dir.c_str());
+            return 1;
+        }
         headless::HeadlessPC pc;
         Hooks hooks;
-        hooks.snapshot = [&](const char* step) { pc.screenshot(dir + "/demo-" + step + ".png"); };
+        hooks.snapshot = [&](const char* step) {
+            return pc.screenshot(dir + "/demo-" + step + ".png");
+        };
         return Demo(hooks).run();
+    }
+    if (argc >= 2) {
+        std::fputs(USAGE, stderr);
+        return 2;
     }
     window::WindowOptions options;
     options.title = "scroll_demo";
+    options.needs_display = true;
     return run_program(
         [] {
             Hooks hooks;

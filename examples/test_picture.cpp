@@ -189,15 +189,27 @@ int test_picture(uint8_t mode) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: test_picture [12|13]\n"
+    "Draws a test picture through the emulated VGA's ports and shows it in a\n"
+    "window until a key is pressed; a click beeps (left high, right low).\n"
+    "\n"
+    "  12      640 x 480 x 16 (mode 12h): colour bars, a grid, circles (the default)\n"
+    "  13      320 x 200 x 256 (mode 13h): the 256 DAC colours, a circle round at 4:3\n"
+    "  --help  shows this text\n";
+
 int main(int argc, char** argv) {
     uint8_t mode = 0x12;
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "13") == 0) {
-            mode = 0x13;
-        } else if (std::strcmp(argv[1], "12") != 0) {
-            std::fprintf(stderr, "usage: test_picture [12|13]\n");
-            return 2;
-        }
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
     }
-    return run_program([mode] { return test_picture(mode); }, {.title = "test picture"});
+    if (argc > 2 ||
+        (argc == 2 && std::strcmp(argv[1], "12") != 0 && std::strcmp(argv[1], "13") != 0)) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "13") == 0) mode = 0x13;
+    return run_program([mode] { return test_picture(mode); },
+                       {.title = "test picture", .needs_display = true});
 }

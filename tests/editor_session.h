@@ -45,7 +45,8 @@ inline uint16_t word_at(const std::vector<unsigned char>& bytes, size_t glyph, s
 
 struct Session {
     int status;
-    std::string output;               // what the editor wrote to the terminal
+    std::string output;               // what the editor printed on the terminal
+    std::string echo;                 // the echo of what was typed there
     std::vector<pc::Frame> pictures;  // taken by the script's snapshot steps
 };
 
@@ -56,7 +57,8 @@ inline Session run_session(const std::string& script, const EditorArguments& arg
     EXPECT_TRUE(pc.queue_script(script, &error)) << error;
     testing::internal::CaptureStdout();
     const int status = fontedit_main(arguments);
-    return {status, testing::internal::GetCapturedStdout(), pc.host().snapshots()};
+    return {status, testing::internal::GetCapturedStdout(), pc.host().console_output(),
+            pc.host().snapshots()};
 }
 
 // The editing screen's pixels, read as the font's bits say they must be.
@@ -66,16 +68,19 @@ class ScreenText {
     ScreenText() : font_(read_file("v8x16.fnt")) {}
 
     // put_text's text at (x, y) over the background: each pixel differs from
-    // the background exactly where its glyph has a bit.
+    // the background exactly where its glyph has a bit. (The lowest text
+    // line's last row lies on the frame, which the text crosses unseen.)
     bool drawn(const pc::Frame& f, int x, int y, const std::string& text) const {
         const uint32_t background = at(f, 5, 5);
-        return cells(f, x, y, text, [&](uint32_t p, bool bit) { return (p != background) == bit; });
+        return cells(f, x, y, text, [&](uint32_t p, bool bit, int py) {
+            return py == f.height - 1 || (p != background) == bit;
+        });
     }
     // The teletype's text in character cells: white on black.
     bool typed(const pc::Frame& f, int column, int row, const std::string& text) const {
         const uint32_t white = at(f, 0, 5), black = at(f, 0, 0);  // the frame's edge and corner
         return cells(f, 8 * column, 16 * row, text,
-                     [&](uint32_t p, bool bit) { return p == (bit ? white : black); });
+                     [&](uint32_t p, bool bit, int) { return p == (bit ? white : black); });
     }
     // Nothing but the background in the rectangle (inclusive).
     static bool blank(const pc::Frame& f, int x0, int y0, int x1, int y1) {
@@ -101,7 +106,9 @@ class ScreenText {
                 const uint8_t bits = font_[16 * code + static_cast<size_t>(row)];
                 for (int bit = 0; bit < 8; ++bit) {
                     const int px = x + 8 * static_cast<int>(i) + bit;
-                    if (!rule(at(f, px, y + row), ((bits >> (7 - bit)) & 1) != 0)) return false;
+                    if (!rule(at(f, px, y + row), ((bits >> (7 - bit)) & 1) != 0, y + row)) {
+                        return false;
+                    }
                 }
             }
         }

@@ -131,7 +131,8 @@ bool WindowHost::ensure_video() {
         // Wayland's sockets live in the runtime folder; without one its
         // client library only complains on stderr.
         if (std::string(name) == "wayland" && !wayland_reachable) {
-            reasons += "; wayland: XDG_RUNTIME_DIR is not set";
+            reasons +=
+                std::string(reasons.empty() ? "" : "; ") + "wayland: XDG_RUNTIME_DIR is not set";
             continue;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
@@ -141,7 +142,11 @@ bool WindowHost::ensure_video() {
             video_ready_ = true;
             return true;
         }
-        reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+        std::string tried = name;
+        const char* display = SDL_getenv("DISPLAY");
+        if (tried == "x11" && display != nullptr)
+            tried += std::string(" (DISPLAY=") + display + ")";
+        reasons += (reasons.empty() ? "" : "; ") + tried + ": " + SDL_GetError();
     }
     SDL_SetError("no display could be reached (%s)", reasons.c_str());
     return false;
