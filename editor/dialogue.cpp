@@ -183,7 +183,6 @@ SaveReport save_font(const std::string& offered) {
                 text_at(TEXT_LEFT, OPEN_ERROR_Y, OPEN_ERROR);
                 read_answer();
                 text_at(TEXT_LEFT, OPEN_ERROR_Y, OPEN_ERROR);
-                field.clear();
             } else {
                 // Where the prompt's text ends, over the name, which goes first.
                 field.clear();

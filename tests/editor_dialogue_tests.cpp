@@ -5,10 +5,7 @@
 // the screen where it matters, and the bytes on disk, old or new, whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include "editor/font_file.h"
 #include "editor/fontedit.h"
 #include "tests/editor_session.h"
+#include "tests/own_mounts.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -191,33 +188,6 @@ TEST(failed_save, a_name_offered_is_offered_once_and_enter_alone_then_gives_up) 
 
 // --- Full and read-only file systems, in a mount namespace of the test's own ---
 
-// Runs `body` in a child process with a mount namespace of its own (as
-// root, or in a user namespace where the system allows one) and returns its
-// exit code; -1 when no such namespace can be had.
-int in_own_mounts(const std::function<int()>& body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        bool ok = ::unshare(CLONE_NEWNS) == 0;
-        if (!ok) {
-            const uid_t uid = ::getuid();
-            const gid_t gid = ::getgid();
-            ok = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-            if (ok) {
-                std::ofstream("/proc/self/setgroups") << "deny";
-                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-            }
-        }
-        if (!ok || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-        _exit(body());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
-    return WEXITSTATUS(status) == 77 ? -1 : WEXITSTATUS(status);
-}
-
 // A session run in the child: what it said and how it ended, left in files
 // outside the child's mounts for the test to read.
 int record_session(const TempFolder& dir, const std::string& script) {
@@ -239,7 +209,7 @@ TEST(failed_save, a_full_disk_keeps_the_old_file_whole_and_the_next_name_saves) 
     const std::vector<unsigned char> old(6144, 0x11);
     const int code = in_own_mounts([&] {
         // Three pages: the old file takes two, its replacement finds one.
-        if (::mount("none", disk.c_str(), "tmpfs", 0, "size=12k") != 0) return 77;
+        if (::mount("none", disk.c_str(), "tmpfs", 0, "size=12k") != 0) return NO_OWN_MOUNTS;
         write_file(target, old);
         record_session(dir,
                        SAVE + type_line(target) + "key 32\n" + type_line(dir.path("else.fnt")));
@@ -267,10 +237,7 @@ TEST(failed_save, a_read_only_file_system_is_refused_and_giving_up_says_why) {
     const std::vector<unsigned char> old(6144, 0x22);
     write_file(target, old);
     const int code = in_own_mounts([&] {
-        if (::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-            return 77;
-        }
+        if (!mount_read_only(ro.c_str())) return NO_OWN_MOUNTS;
         return record_session(dir, SAVE + type_line(target) + "key 32\n" +
                                        type_line(ro + "/new.fnt") + "key 32\nkey 13\n");
     });
@@ -287,6 +254,27 @@ TEST(failed_save, a_read_only_file_system_is_refused_and_giving_up_says_why) {
     EXPECT_EQ(read_file(target), old);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"output", "ro", "status"}));
     EXPECT_EQ(fs::directory_iterator(ro)->path().filename(), "keep.fnt");
+}
+
+TEST(failed_save, a_folder_that_takes_no_new_file_gets_the_font_written_in_place) {
+    // Only the file itself may be written: a read-only folder, with the file
+    // mounted writable from elsewhere.
+    TempFolder dir("dialogue");
+    const std::string ro = dir.path("ro"), target = ro + "/keep.fnt", source = dir.path("source");
+    fs::create_directory(ro);
+    write_file(target, std::vector<unsigned char>(6144, 0x33));
+    write_file(source, std::vector<unsigned char>(6144, 0x33));
+    const int code = in_own_mounts([&] {
+        if (!mount_read_only(ro.c_str()) ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return NO_OWN_MOUNTS;
+        }
+        return record_session(dir, SAVE + type_line(target));
+    });
+    if (code == -1) GTEST_SKIP() << "no mount namespace here (not root, no user namespaces)";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(file_text(dir.path("status")), "0") << file_text(dir.path("output"));
+    expect_dragged_font(source);
 }
 
 // --- Ending at each stage: the close button, Ctrl-C, the end of input ---

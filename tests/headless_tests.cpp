@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -126,10 +127,40 @@ TEST(script, input_queued_after_the_end_revives_the_machine) {
     EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'q');
 }
 
+namespace raised {
+volatile sig_atomic_t signal_seen = 0;
+void note(int sig) {
+    signal_seen = sig;
+}
+}  // namespace raised
+
+TEST(script, close_signal_and_snapshot_steps_happen_as_the_program_polls) {
+    headless::HeadlessPC pc;
+    dos::handle_close_requests(true);
+    const auto previous = std::signal(SIGUSR1, raised::note);
+    raised::signal_seen = 0;
+    ASSERT_TRUE(
+        pc.queue_script("close\nsignal " + std::to_string(SIGUSR1) + "\nkey 65\nsnapshot\n"));
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00) << "the close is no key";
+    EXPECT_TRUE(dos::close_requested());
+    EXPECT_EQ(raised::signal_seen, 0);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00);
+    EXPECT_EQ(raised::signal_seen, SIGUSR1);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'A');
+    EXPECT_TRUE(pc.host().snapshots().empty());
+    call(0x10, 0x0012);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00);
+    ASSERT_EQ(pc.host().snapshots().size(), 1u);
+    EXPECT_EQ(pc.host().snapshots()[0].width, 640);
+    std::signal(SIGUSR1, previous);
+    dos::handle_close_requests(false);
+}
+
 TEST(script, bad_lines_are_reported_and_nothing_is_queued) {
     headless::HeadlessPC pc;
-    const char* bad[] = {"move 1\n",  "press middle\n", "key 300\n",
-                         "wait -1\n", "jump 3\n",       "key 1\nmove x 2\n"};
+    const char* bad[] = {"move 1\n",  "press middle\n",    "key 300\n",  "wait -1\n",
+                         "jump 3\n",  "key 1\nmove x 2\n", "signal 0\n", "signal\n",
+                         "close 1\n", "snapshot now\n"};
     for (const char* script : bad) {
         std::string error;
         EXPECT_FALSE(pc.queue_script(script, &error)) << script;

@@ -414,6 +414,38 @@ TEST(keyboard, a_read_after_the_input_ended_returns_0) {
     EXPECT_EQ(p.call(0x21, 0x0100).ax, 0x0100);
 }
 
+// --- Close requests (a window's close button) ---
+
+TEST(close_requests, are_escape_then_the_end_of_input_for_a_program_that_does_not_take_them) {
+    Pc p;
+    p.m().request_close();
+    EXPECT_EQ(pc::lo(p.call(0x21, 0x0800).ax), 27);
+    EXPECT_FALSE(p.m().input_ended());
+    p.m().request_close();
+    EXPECT_TRUE(p.m().input_ended());
+    EXPECT_FALSE(p.m().close_requested());
+    EXPECT_FALSE(dos::close_requested()) << "nothing to take when they became keys";
+}
+
+TEST(close_requests, come_one_by_one_to_a_program_that_takes_them_and_no_key_is_typed) {
+    Pc p;
+    dos::handle_close_requests(true);
+    p.m().request_close();
+    p.m().request_close();
+    EXPECT_FALSE(p.m().key_waiting());
+    EXPECT_FALSE(p.m().input_ended());
+    EXPECT_TRUE(p.m().close_requested());
+    EXPECT_TRUE(dos::close_requested());
+    EXPECT_TRUE(dos::close_requested());
+    EXPECT_FALSE(dos::close_requested());
+    // Given back: the requests not taken go, and the keys come again.
+    p.m().request_close();
+    dos::handle_close_requests(false);
+    EXPECT_FALSE(p.m().close_requested());
+    p.m().request_close();
+    EXPECT_EQ(pc::lo(p.call(0x21, 0x0800).ax), 27);
+}
+
 TEST(keyboard, echo_goes_to_the_console_in_text_mode) {
     Pc p;
     p.m().push_key('x');

@@ -5,7 +5,10 @@
 // After gtest: the X11 headers SDL_syswm.h pulls in define None and Bool.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cmath>
@@ -414,6 +417,22 @@ TEST_F(WindowTest, close_button_is_escape_first_then_the_end_of_input) {
     EXPECT_EQ(pc::lo(int86(0x21, 0x0800)), 0) << "key reads return 0 once input has ended";
 }
 
+TEST_F(WindowTest, close_button_is_a_request_to_a_program_that_takes_them) {
+    dos::handle_close_requests(true);
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    const X11Window x = x11_of(host().sdl_window());
+    ASSERT_NE(x.display, nullptr) << SDL_GetError();
+    for (int i = 0; i < 2; ++i) {
+        press_close_button(x);
+        ASSERT_TRUE(poll_until([&] { return m().close_requested(); }));
+        EXPECT_TRUE(dos::close_requested());
+        EXPECT_FALSE(m().key_waiting());
+        EXPECT_FALSE(m().input_ended()) << "a second close is a second request";
+        EXPECT_TRUE(host().window_open());
+    }
+    dos::handle_close_requests(false);
+}
+
 // --- What the window shows ---
 
 // Random video memory, so that any misplaced pixel shows.
@@ -568,6 +587,93 @@ TEST(terminal_key_decoder, lone_escape_is_the_escape_key_once_flushed) {
     EXPECT_EQ(keys, (std::vector<DosKey>{{false, 27}}));
     decoder.feed('[', keys);  // after the flush a '[' is only a '['
     EXPECT_EQ(keys.back(), (DosKey{false, '['}));
+}
+
+TEST(terminal_key_decoder, a_nul_is_the_key_dos_gives_for_it_not_half_an_extended_key) {
+    window::TerminalKeyDecoder tty;
+    window::PipeKeyDecoder pipe;
+    std::vector<DosKey> from_tty, from_pipe;
+    for (const uint8_t byte : {uint8_t{'a'}, uint8_t{0}, uint8_t{'b'}}) {
+        tty.feed(byte, from_tty);
+        pipe.feed(byte, from_pipe);
+    }
+    const std::vector<DosKey> expected = {{false, 'a'}, {true, 0x03}, {false, 'b'}};
+    EXPECT_EQ(from_tty, expected);
+    EXPECT_EQ(from_pipe, expected);
+}
+
+// A pseudo-terminal: the Terminal reads the slave side, the test types into
+// the master side.
+class Pty {
+  public:
+    Pty() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+    ~Pty() {
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    bool open() const { return slave_ >= 0; }
+    int slave() const { return slave_; }
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+  private:
+    int master_ = -1, slave_ = -1;
+};
+
+TEST(terminal, ctrl_d_typed_at_a_terminal_ends_its_input) {
+    Pty pty;
+    if (!pty.open()) GTEST_SKIP() << "no pseudo-terminal";
+    window::Terminal terminal(pty.slave());
+    ASSERT_TRUE(terminal.is_terminal());
+    std::vector<DosKey> keys;
+    terminal.read_keys(keys);  // raw from here on, as when a program first asks for a key
+    pty.type("abq");
+    for (int i = 0; i < 50 && !terminal.ended(); ++i) {
+        terminal.wait(100);
+        terminal.read_keys(keys);
+    }
+    EXPECT_TRUE(terminal.ended());
+    EXPECT_EQ(keys, (std::vector<DosKey>{{false, 'a'}, {false, 'b'}})) << "nothing after Ctrl-D";
+    EXPECT_EQ(terminal.read_keys(keys), window::Terminal::Read::ended);
+}
+
+namespace handled {
+void on_signal(int) {}
+}  // namespace handled
+
+TEST(terminal, a_signal_the_program_handles_stays_the_programs) {
+    Pty pty;
+    if (!pty.open()) GTEST_SKIP() << "no pseudo-terminal";
+    struct sigaction mine {
+    }, saved_int{}, saved_term{}, now{};
+    mine.sa_handler = handled::on_signal;
+    sigemptyset(&mine.sa_mask);
+    sigaction(SIGINT, &mine, &saved_int);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(SIGTERM, &by_default, &saved_term);
+    {
+        window::Terminal terminal(pty.slave());
+        std::vector<DosKey> keys;
+        terminal.read_keys(keys);  // raw: the terminal's handlers are in place
+        sigaction(SIGINT, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, handled::on_signal);
+        sigaction(SIGTERM, nullptr, &now);
+        EXPECT_NE(now.sa_handler, SIG_DFL) << "restores the terminal, then ends";
+    }
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, handled::on_signal) << "not taken back to what it was before";
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGTERM, &saved_term, nullptr);
 }
 
 TEST(sdl_keys, keys_without_text_become_dos_codes) {
