@@ -240,8 +240,7 @@ void Terminal::enter_raw() {
     }
     g_fd = fd_;
     g_raw = g_saved;
-    g_raw.c_lflag &=
-        static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C ends the program
+    g_raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C is a signal
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
     static bool at_exit_registered = false;

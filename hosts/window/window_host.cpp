@@ -97,9 +97,9 @@ ModePixel window_to_pixel(int window_x, int window_y, int window_w, int window_h
 
 WindowHost::WindowHost(WindowOptions options)
     : options_(std::move(options)), terminal_(options_.input_fd) {
-    // Ctrl-C in the terminal stays a signal that ends the program (the
-    // terminal code restores the terminal on the way); SDL must not turn it
-    // into a quit event.
+    // Ctrl-C in the terminal stays a signal, which the program handles or
+    // which ends it (the terminal code restores the terminal on the way); SDL
+    // must not turn it into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The click that focuses the window is a click in the program too.
