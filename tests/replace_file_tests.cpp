@@ -106,7 +106,9 @@ TEST_F(replace_file, error_says_why_a_name_could_not_be_opened) {
         {std::string(), ENOENT},      {path("sub/x/y"), ENOENT},
     };
     for (const auto& c : cases) {
+        errno = 0;
         const ReplacingFile f(c.name.c_str(), ReplacingFile::Fallback::in_place);
+        EXPECT_EQ(errno, c.error) << c.name;
         EXPECT_EQ(f.get(), nullptr) << c.name;
         EXPECT_EQ(f.error(), c.error) << c.name;
     }

@@ -55,8 +55,11 @@ std::FILE* open_stream(const std::string& path) {
 
 }  // namespace
 
+// The first failure is the one to report; errno says it too, for callers
+// that look there.
 void ReplacingFile::fail(int error) {
     if (error_ == 0) error_ = error != 0 ? error : EIO;
+    errno = error_;
 }
 
 ReplacingFile::ReplacingFile(const char* name, Fallback fallback) {

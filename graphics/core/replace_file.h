@@ -32,7 +32,8 @@ class ReplacingFile {
     // being written in place. Without a commit the new file is removed.
     bool commit();
 
-    // Why opening or committing failed (an errno value), 0 while nothing has.
+    // Why opening or committing failed (an errno value, also left in errno
+    // by the failing call), 0 while nothing has.
     int error() const { return error_; }
 
   private:
