@@ -1,5 +1,6 @@
 #include "editor/fontedit.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,7 @@ constexpr uint8_t EDITOR_MODE_TYPE = 1;  // BIOS mode 12h, 640 x 480, 16 colours
 constexpr uint16_t EDITOR_BIOS_ANSWER = 18;
 constexpr int KEY_ESCAPE = 27;
 constexpr uint8_t WRITE_OP_XOR = 24;
-constexpr int STATUS_INTERRUPTED = 128 + 2;  // as a shell reports a SIGINT
+constexpr int STATUS_INTERRUPTED = 128 + SIGINT;  // as a shell reports an end by Ctrl-C
 
 constexpr const char* USAGE =
     "usage: fontedit [FILE]\n"

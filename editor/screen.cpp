@@ -11,7 +11,7 @@ constexpr uint8_t BACKGROUND_COLOUR = 8;
 constexpr uint8_t LINE_COLOUR = 2;
 constexpr uint8_t STROKE_COLOUR = 15;
 constexpr uint8_t HELP_COLOUR = 12;
-constexpr uint8_t MESSAGE_COLOUR = 14;
+constexpr uint8_t MESSAGE_COLOUR = 14 ^ BACKGROUND_COLOUR;  // yellow over the background
 
 constexpr int GRID_RIGHT = GRID_LEFT + 8 * CELL_PITCH;    // 156
 constexpr int GRID_BOTTOM = GRID_TOP + 8 * CELL_PITCH;    // 196

@@ -272,8 +272,8 @@ Terminal::Read Terminal::read_keys(std::vector<DosKey>& out) {
         }
         for (ssize_t i = 0; i < n && !ended_; ++i) {
             if (tty_ && eof_char_ >= 0 && buffer[i] == eof_char_) {
-                // Ctrl-D: with the terminal raw it arrives as a byte, but
-                // it means what it means at a shell's prompt.
+                // Ctrl-D: the raw terminal passes it on as a byte, and it
+                // is still the end of the input.
                 tty_keys_.flush(out);
                 ended_ = true;
             } else if (tty_) {
