@@ -5,24 +5,48 @@ namespace window {
 
 namespace {
 
-struct ExtendedKey {
+using hosts::NamedKey;
+
+struct SdlKey {
     SDL_Keycode key;
-    uint8_t scan;
+    NamedKey name;
 };
 
-constexpr ExtendedKey EXTENDED[] = {
-    {SDLK_UP, 0x48},     {SDLK_DOWN, 0x50},   {SDLK_LEFT, 0x4B},   {SDLK_RIGHT, 0x4D},
-    {SDLK_HOME, 0x47},   {SDLK_END, 0x4F},    {SDLK_PAGEUP, 0x49}, {SDLK_PAGEDOWN, 0x51},
-    {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53}, {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},
-    {SDLK_F3, 0x3D},     {SDLK_F4, 0x3E},     {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},
-    {SDLK_F7, 0x41},     {SDLK_F8, 0x42},     {SDLK_F9, 0x43},     {SDLK_F10, 0x44},
+constexpr SdlKey NAMED[] = {
+    {SDLK_RETURN, NamedKey::enter},
+    {SDLK_KP_ENTER, NamedKey::enter},
+    {SDLK_BACKSPACE, NamedKey::backspace},
+    {SDLK_ESCAPE, NamedKey::escape},
+    {SDLK_TAB, NamedKey::tab},
+    {SDLK_UP, NamedKey::up},
+    {SDLK_DOWN, NamedKey::down},
+    {SDLK_LEFT, NamedKey::left},
+    {SDLK_RIGHT, NamedKey::right},
+    {SDLK_HOME, NamedKey::home},
+    {SDLK_END, NamedKey::end},
+    {SDLK_PAGEUP, NamedKey::page_up},
+    {SDLK_PAGEDOWN, NamedKey::page_down},
+    {SDLK_INSERT, NamedKey::insert},
+    {SDLK_DELETE, NamedKey::del},
+    {SDLK_F1, NamedKey::f1},
+    {SDLK_F2, NamedKey::f2},
+    {SDLK_F3, NamedKey::f3},
+    {SDLK_F4, NamedKey::f4},
+    {SDLK_F5, NamedKey::f5},
+    {SDLK_F6, NamedKey::f6},
+    {SDLK_F7, NamedKey::f7},
+    {SDLK_F8, NamedKey::f8},
+    {SDLK_F9, NamedKey::f9},
+    {SDLK_F10, NamedKey::f10},
 };
 
 // The keypad's second meaning while Num Lock is off.
-constexpr ExtendedKey KEYPAD[] = {
-    {SDLK_KP_8, 0x48}, {SDLK_KP_2, 0x50},      {SDLK_KP_4, 0x4B}, {SDLK_KP_6, 0x4D},
-    {SDLK_KP_7, 0x47}, {SDLK_KP_1, 0x4F},      {SDLK_KP_9, 0x49}, {SDLK_KP_3, 0x51},
-    {SDLK_KP_0, 0x52}, {SDLK_KP_PERIOD, 0x53},
+constexpr SdlKey KEYPAD[] = {
+    {SDLK_KP_8, NamedKey::up},      {SDLK_KP_2, NamedKey::down},
+    {SDLK_KP_4, NamedKey::left},    {SDLK_KP_6, NamedKey::right},
+    {SDLK_KP_7, NamedKey::home},    {SDLK_KP_1, NamedKey::end},
+    {SDLK_KP_9, NamedKey::page_up}, {SDLK_KP_3, NamedKey::page_down},
+    {SDLK_KP_0, NamedKey::insert},  {SDLK_KP_PERIOD, NamedKey::del},
 };
 
 }  // namespace
@@ -30,29 +54,17 @@ constexpr ExtendedKey KEYPAD[] = {
 std::vector<DosKey> keydown_to_dos(SDL_Keycode key, Uint16 mod) {
     const bool ctrl = (mod & KMOD_CTRL) != 0;
     const bool alt = (mod & KMOD_ALT) != 0;
-    switch (key) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return {{false, 13}};
-        case SDLK_BACKSPACE:
-            return {{false, 8}};
-        case SDLK_ESCAPE:
-            return {{false, 27}};
-        case SDLK_TAB:
-            if (mod & KMOD_SHIFT) return {{true, 0x0F}};
-            return {{false, 9}};
-        default:
-            break;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    for (const SdlKey& k : NAMED) {
+        if (k.key == key) return {hosts::dos_key(k.name, shift)};
     }
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
-        return {{false, static_cast<uint8_t>(key - SDLK_a + 1)}};  // Ctrl-C is 3, not a signal
-    }
-    for (const ExtendedKey& k : EXTENDED) {
-        if (k.key == key) return {{true, k.scan}};
+        // Ctrl-C is 3, not a signal.
+        return {*hosts::control_key(static_cast<char32_t>(key))};
     }
     if ((mod & KMOD_NUM) == 0) {
-        for (const ExtendedKey& k : KEYPAD) {
-            if (k.key == key) return {{true, k.scan}};
+        for (const SdlKey& k : KEYPAD) {
+            if (k.key == key) return {hosts::dos_key(k.name)};
         }
     }
     return {};
@@ -61,8 +73,7 @@ std::vector<DosKey> keydown_to_dos(SDL_Keycode key, Uint16 mod) {
 std::vector<DosKey> text_to_dos(const char* utf8) {
     std::vector<DosKey> keys;
     for (const char* p = utf8; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x7F) keys.push_back({false, c});
+        if (auto k = hosts::character_key(static_cast<unsigned char>(*p))) keys.push_back(*k);
     }
     return keys;
 }

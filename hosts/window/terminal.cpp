@@ -14,8 +14,6 @@ namespace window {
 
 namespace {
 
-constexpr uint8_t ESC = 27;
-constexpr uint8_t NUL_SCAN = 0x03;  // the NUL character's key: 0, then scan code 3
 // An escape sequence arrives in one burst; an ESC with nothing after it for
 // this long is the Escape key.
 constexpr uint64_t LONE_ESCAPE_NS = 30'000'000;
@@ -116,106 +114,6 @@ void restore_at_exit() {
 }
 
 }  // namespace
-
-// --- Decoders ---
-
-void TerminalKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
-    switch (state_) {
-        case State::ground:
-            if (byte == ESC) {
-                state_ = State::escape;
-            } else if (byte == 0) {
-                out.push_back({true, NUL_SCAN});  // Ctrl-@: as the PC keyboard gives it
-            } else if (byte == 127) {
-                out.push_back({false, 8});  // the Backspace key sends DEL
-            } else if (byte == '\n') {
-                out.push_back({false, 13});  // Enter, after the terminal's CR-to-NL
-            } else {
-                out.push_back({false, byte});
-            }
-            return;
-        case State::escape:
-            if (byte == '[') {
-                state_ = State::csi;
-                params_[0] = params_[1] = 0;
-                param_count_ = 0;
-            } else if (byte == 'O') {
-                state_ = State::ss3;
-            } else {
-                // ESC then another key (Alt+key on most terminals): both keys.
-                state_ = State::ground;
-                out.push_back({false, ESC});
-                feed(byte, out);
-            }
-            return;
-        case State::csi:
-            if (byte >= '0' && byte <= '9') {
-                if (param_count_ == 0) param_count_ = 1;
-                int& p = params_[param_count_ - 1];
-                if (p < 1000) p = p * 10 + (byte - '0');
-            } else if (byte == ';') {
-                if (param_count_ == 0) param_count_ = 1;
-                if (param_count_ < 2) ++param_count_;
-            } else if (byte >= 0x40 && byte <= 0x7E) {
-                state_ = State::ground;
-                finish_csi(byte, out);
-            } else if (byte < 0x20 || byte > 0x3F) {
-                state_ = State::ground;  // not a sequence after all: drop it
-            }
-            return;
-        case State::ss3: {
-            state_ = State::ground;
-            static constexpr struct {
-                uint8_t final_byte, scan;
-            } SS3[] = {{'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}, {'A', 0x48},
-                       {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47}, {'F', 0x4F}};
-            for (const auto& k : SS3) {
-                if (k.final_byte == byte) out.push_back({true, k.scan});
-            }
-            return;
-        }
-    }
-}
-
-void TerminalKeyDecoder::finish_csi(uint8_t final_byte, std::vector<DosKey>& out) {
-    static constexpr struct {
-        uint8_t final_byte, scan;
-    } LETTERS[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B},
-                   {'H', 0x47}, {'F', 0x4F}, {'Z', 0x0F}};  // Z: Shift+Tab
-    for (const auto& k : LETTERS) {
-        if (k.final_byte == final_byte) {
-            out.push_back({true, k.scan});
-            return;
-        }
-    }
-    if (final_byte != '~') return;
-    // ESC [ n ~ : editing keys and F1-F10 (vt220 numbering, gaps at 16 and 22).
-    static constexpr struct {
-        int number;
-        uint8_t scan;
-    } TILDE[] = {{1, 0x47},  {2, 0x52},  {3, 0x53},  {4, 0x4F},  {5, 0x49},  {6, 0x51},
-                 {7, 0x47},  {8, 0x4F},  {11, 0x3B}, {12, 0x3C}, {13, 0x3D}, {14, 0x3E},
-                 {15, 0x3F}, {17, 0x40}, {18, 0x41}, {19, 0x42}, {20, 0x43}, {21, 0x44}};
-    for (const auto& k : TILDE) {
-        if (k.number == params_[0]) out.push_back({true, k.scan});
-    }
-}
-
-void TerminalKeyDecoder::flush(std::vector<DosKey>& out) {
-    if (state_ == State::escape) out.push_back({false, ESC});
-    state_ = State::ground;
-}
-
-void PipeKeyDecoder::feed(uint8_t byte, std::vector<DosKey>& out) {
-    const bool lf_after_cr = after_cr_ && byte == '\n';
-    after_cr_ = byte == '\r';
-    if (lf_after_cr) return;
-    if (byte == 0) {
-        out.push_back({true, NUL_SCAN});
-        return;
-    }
-    out.push_back({false, byte == '\n' ? uint8_t{13} : byte});
-}
 
 // --- Terminal ---
 

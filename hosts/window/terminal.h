@@ -4,48 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/common/dos_keys.h"
+
 namespace window {
 
-// One DOS key: a character code, or an extended key (0 followed by a scan code).
-struct DosKey {
-    bool extended = false;
-    uint8_t code = 0;
-    friend bool operator==(const DosKey&, const DosKey&) = default;
-};
-
-// Turns the bytes a terminal sends into DOS keys: escape sequences of cursor,
-// editing and function keys become extended keys, DEL (127) becomes
-// Backspace (8), a newline becomes Enter (13) and NUL becomes the key DOS
-// reports for it (0, then scan code 3), so that it cannot be read as the
-// first half of an extended key. A lone Escape cannot be told from the start
-// of a sequence until no byte follows it for a moment: the caller then calls
-// flush().
-class TerminalKeyDecoder {
-  public:
-    void feed(uint8_t byte, std::vector<DosKey>& out);
-    // Ends an unfinished sequence: a lone ESC is the Escape key (27), a
-    // broken sequence is dropped.
-    void flush(std::vector<DosKey>& out);
-    bool pending() const { return state_ != State::ground; }
-
-  private:
-    enum class State : uint8_t { ground, escape, csi, ss3 };
-    void finish_csi(uint8_t final_byte, std::vector<DosKey>& out);
-
-    State state_ = State::ground;
-    int params_[2] = {0, 0};  // the first two numeric parameters of a CSI sequence
-    int param_count_ = 0;
-};
-
-// Bytes piped into the program (not a terminal): passed as they are, except
-// that a line end (LF, or CR LF) is Enter (13) and NUL is its DOS key (0, 3).
-class PipeKeyDecoder {
-  public:
-    void feed(uint8_t byte, std::vector<DosKey>& out);
-
-  private:
-    bool after_cr_ = false;
-};
+using hosts::DosKey;
+using hosts::PipeKeyDecoder;
+using hosts::TerminalKeyDecoder;
 
 // Standard input in non-canonical mode without echo while the program reads
 // keys, restored when this object goes, at exit and on fatal or stop signals

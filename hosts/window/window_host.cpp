@@ -62,37 +62,13 @@ pc::Frame stretch_4_3(const pc::Frame& f) {
 
 }  // namespace
 
-Rect fit_4_3(int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    Rect r;
-    if (static_cast<int64_t>(width) * 3 >= static_cast<int64_t>(height) * 4) {
-        r.h = height;  // bars left and right
-        r.w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
-    } else {
-        r.w = width;  // bars above and below
-        r.h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
-    }
-    r.x = (width - r.w) / 2;
-    r.y = (height - r.h) / 2;
-    return r;
-}
-
 ModePixel window_to_pixel(int window_x, int window_y, int window_w, int window_h, int drawable_w,
                           int drawable_h, int mode_w, int mode_h) {
-    if (window_w <= 0 || window_h <= 0 || mode_w <= 0 || mode_h <= 0) return {};
-    const Rect r = fit_4_3(drawable_w, drawable_h);
-    if (r.w <= 0 || r.h <= 0) return {};
+    if (window_w <= 0 || window_h <= 0) return {};
     // The centre of the pointer's point, in device pixels.
     const double cx = (window_x + 0.5) * drawable_w / window_w;
     const double cy = (window_y + 0.5) * drawable_h / window_h;
-    // Nearest-neighbour scaling shows pixel floor(u) at picture position u.
-    const double u = (cx - r.x) * mode_w / r.w;
-    const double v = (cy - r.y) * mode_h / r.h;
-    ModePixel p;
-    p.inside = u >= 0.0 && u < mode_w && v >= 0.0 && v < mode_h;
-    p.x = std::clamp(static_cast<int>(std::floor(u)), 0, mode_w - 1);
-    p.y = std::clamp(static_cast<int>(std::floor(v)), 0, mode_h - 1);
-    return p;
+    return hosts::device_to_pixel(cx, cy, drawable_w, drawable_h, mode_w, mode_h);
 }
 
 WindowHost::WindowHost(WindowOptions options)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/picture.h"
 #include "hosts/window/speaker_sound.h"
 #include "hosts/window/terminal.h"
 #include "platform/host.h"
@@ -26,24 +27,14 @@ struct WindowOptions {
     bool needs_display = false;
 };
 
-// A rectangle in drawable (device) pixels.
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The largest 4:3 rectangle centred in a drawable of width x height pixels:
-// where the picture goes, with black bars on the two other sides.
-Rect fit_4_3(int width, int height);
+using hosts::fit_4_3;
+using hosts::ModePixel;
+using hosts::Rect;
 
 // A pointer position in window coordinates (points, as SDL reports them)
 // mapped to a pixel of the mode through the HiDPI scale and the letterbox:
 // the pixel whose picture is under the centre of the pointer's point,
 // clamped to the picture. `inside` tells whether the pointer is over it.
-struct ModePixel {
-    int x = 0, y = 0;
-    bool inside = false;
-};
 ModePixel window_to_pixel(int window_x, int window_y, int window_w, int window_h, int drawable_w,
                           int drawable_h, int mode_w, int mode_h);
 
