@@ -329,7 +329,7 @@ const std::vector<Tone>& Machine::tones() const {
 
 void Machine::trace_ports(bool on) {
     if (on && !trace_buffer_)
-        trace_buffer_ = std::make_unique_for_overwrite<PortWrite[]>(TRACE_CAPACITY);
+        trace_buffer_.reset(new PortWrite[TRACE_CAPACITY]);  // left unset, as it is only appended to
     tracing_ = on;
 }
 const std::vector<PortWrite>& Machine::port_trace() const {

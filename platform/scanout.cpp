@@ -37,6 +37,7 @@ constexpr std::array<uint32_t, 256> make_pair_spread() {
 }
 constexpr std::array<uint32_t, 256> PAIR_SPREAD = make_pair_spread();
 
+#ifdef SCANOUT_HAS_SSSE3_PATH
 // Byte i of entry b is bit 7 - i of b: one plane byte as eight pixel bits,
 // leftmost pixel in the lowest byte.
 constexpr std::array<uint64_t, 256> make_bit_spread() {
@@ -51,6 +52,7 @@ constexpr std::array<uint64_t, 256> make_bit_spread() {
     return table;
 }
 constexpr std::array<uint64_t, 256> BIT_SPREAD = make_bit_spread();
+#endif
 
 // 6-bit DAC component to 8 bits, full scale to full scale.
 constexpr uint32_t widen(uint8_t v) {

@@ -1,5 +1,4 @@
 // The library's one global record with its start-up values.
-#include <bit>
 
 #include "graphics/core/graphics.h"
 
@@ -40,8 +39,8 @@ GraphStateRecord GraphState = {
     .style_bits = 0,
     .packed_mode = 0,
     .work = {},
-    // The single-precision value nearest to 0.017453.
-    .deg_to_rad = std::bit_cast<float>(uint32_t{0x3C8EF998}),
+    // The single-precision value nearest to 0.017453 (0x3C8EF998).
+    .deg_to_rad = 0.017453f,
     .world = {},
     .driver = {},
     .delay_count = 0,

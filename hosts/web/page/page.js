@@ -1,0 +1,429 @@
+// The page around a program that runs on the emulated PC: the canvas that
+// shows its screen, the terminal that is its text mode, the page's file
+// store, and the speaker. The program's host (hosts/web) drains the events
+// queued here whenever it polls, and calls the functions of `webPage`.
+/* global Terminal */
+'use strict';
+
+(function () {
+  // Event records, as the host's PageEvent declares them.
+  const EVENT = {
+    key: 1, terminal: 2, pointer_move: 3, button_down: 4, button_up: 5,
+    pointer_left: 6, focus_lost: 7, resized: 8,
+  };
+  const SHIFT = 1, CTRL = 2, ALT = 4, META = 8;
+
+  const canvas = document.getElementById('picture');
+  const context = canvas.getContext('2d', { alpha: false });
+  // The last frame at the mode's own size, the arrow included.
+  const frame = document.createElement('canvas');
+  const frameContext = frame.getContext('2d', { alpha: false });
+  let textMode = true;
+
+  const term = new Terminal({
+    cols: 80, rows: 24, convertEol: true, cursorBlink: true, scrollback: 1000,
+    fontFamily: 'ui-monospace, "DejaVu Sans Mono", monospace', fontSize: 13,
+  });
+  term.open(document.getElementById('terminal'));
+  term.focus();  // the program starts in text mode
+
+  // What tests and measurements read: when things happened, in
+  // performance.now() milliseconds since navigation began.
+  const stats = {
+    firstOutputAt: null, frames: 0, lastFrameAt: null, lastPointerDownAt: null,
+    waits: 0, ended: [], saved: [],
+  };
+
+  // --- Events to the program, and its waits ---
+
+  const events = [];
+  let wake = null;
+  function push(type, a = 0, b = 0, c = 0, d = 0, e = 0, text = '') {
+    events.push({ type, a, b, c, d, e, text });
+    if (wake !== null) wake();
+  }
+
+  // A turn for the browser without a timer's minimum delay.
+  const channel = new MessageChannel();
+  let onTurn = null;
+  channel.port1.onmessage = () => {
+    const f = onTurn;
+    onTurn = null;
+    if (f !== null) f();
+  };
+
+  function wait(timeoutMs) {
+    flushOutput();
+    flushSpeaker();
+    ++stats.waits;
+    return new Promise((resolve) => {
+      if (timeoutMs <= 0) {
+        onTurn = resolve;
+        channel.port2.postMessage(0);
+        return;
+      }
+      if (events.length > 0) {
+        resolve();
+        return;
+      }
+      let timer = 0;
+      const done = () => {
+        wake = null;
+        clearTimeout(timer);
+        resolve();
+      };
+      wake = done;
+      timer = setTimeout(done, timeoutMs);
+    });
+  }
+
+  // --- The terminal: the program's standard output, and keys typed there ---
+
+  let output = [];
+  let outputScheduled = false;
+  function flushOutput() {
+    outputScheduled = false;
+    if (output.length === 0) return;
+    const bytes = new Uint8Array(output);
+    output = [];
+    term.write(bytes, () => {
+      if (stats.firstOutputAt === null) stats.firstOutputAt = performance.now();
+    });
+  }
+  function stdout(byte) {
+    output.push(byte);
+    if (!outputScheduled) {
+      outputScheduled = true;
+      queueMicrotask(flushOutput);
+    }
+  }
+
+  const encoder = new TextEncoder();
+  term.onData((data) => {
+    resumeAudio();
+    // The terminal sends each key's bytes whole: a lone ESC is the Escape key.
+    const bytes = encoder.encode(data);
+    bytes.forEach((byte, i) => push(EVENT.terminal, byte, i === bytes.length - 1 ? 1 : 0));
+  });
+
+  // --- The picture ---
+
+  function showFrame(image, x, y, w, h) {
+    if (frame.width !== image.width || frame.height !== image.height) {
+      frame.width = image.width;
+      frame.height = image.height;
+    }
+    frameContext.putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(frame, x, y, w, h);
+    ++stats.frames;
+    stats.lastFrameAt = performance.now();
+  }
+
+  // The drawable: the canvas at its size in device pixels.
+  function resize(w, h) {
+    if (w <= 0 || h <= 0 || (w === canvas.width && h === canvas.height)) return;
+    canvas.width = w;
+    canvas.height = h;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, w, h);
+    push(EVENT.resized, w, h);
+  }
+  const observer = new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      if (entry.devicePixelContentBoxSize) {
+        const box = entry.devicePixelContentBoxSize[0];
+        resize(box.inlineSize, box.blockSize);
+      } else {
+        resize(Math.round(entry.contentRect.width * devicePixelRatio),
+          Math.round(entry.contentRect.height * devicePixelRatio));
+      }
+    }
+  });
+  try {
+    observer.observe(canvas, { box: 'device-pixel-content-box' });
+  } catch (e) {
+    observer.observe(canvas);
+  }
+
+  // The device pixel under the pointer.
+  function pointerRecord(type, e, button = 0) {
+    const sx = canvas.width / Math.max(1, canvas.clientWidth);
+    const sy = canvas.height / Math.max(1, canvas.clientHeight);
+    push(type, Math.floor(e.offsetX * sx), Math.floor(e.offsetY * sy), canvas.width, canvas.height,
+      button);
+  }
+  canvas.addEventListener('pointermove', (e) => pointerRecord(EVENT.pointer_move, e));
+  canvas.addEventListener('pointerdown', (e) => {
+    stats.lastPointerDownAt = performance.now();
+    resumeAudio();
+    canvas.focus();
+    canvas.setPointerCapture(e.pointerId);
+    pointerRecord(EVENT.button_down, e, e.button);
+    e.preventDefault();
+  });
+  canvas.addEventListener('pointerup', (e) => pointerRecord(EVENT.button_up, e, e.button));
+  canvas.addEventListener('pointerleave', () => push(EVENT.pointer_left));
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  canvas.addEventListener('blur', () => push(EVENT.focus_lost));
+
+  canvas.addEventListener('keydown', (e) => {
+    resumeAudio();
+    if (e.altKey && !e.ctrlKey && e.key === 'Enter') {
+      toggleFullScreen();
+      e.preventDefault();
+      return;
+    }
+    // The browser's own keys stay the browser's; the program decides what
+    // the others mean.
+    if (e.metaKey || e.key === 'F11' || e.key === 'F12' || (e.altKey && !e.ctrlKey)) return;
+    e.preventDefault();
+    const modifiers = (e.shiftKey ? SHIFT : 0) | (e.ctrlKey ? CTRL : 0) |
+      (e.altKey ? ALT : 0) | (e.metaKey ? META : 0);
+    if (encoder.encode(e.key).length < 16) push(EVENT.key, modifiers, 0, 0, 0, 0, e.key);
+  });
+
+  function showTextMode(text) {
+    textMode = text;
+    if (text) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      term.focus();
+    } else {
+      canvas.focus();
+    }
+  }
+
+  // --- Screenshot and full screen ---
+
+  function stamp() {
+    const d = new Date(), two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  }
+  function download(name, blob) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+  // The picture at 4:3, as the screen shows it (320-wide modes doubled).
+  function screenshot() {
+    if (textMode || frame.width === 0) return;
+    const out = document.createElement('canvas');
+    out.width = frame.width < 640 ? frame.width * 2 : frame.width;
+    out.height = out.width * 3 / 4;
+    const c = out.getContext('2d');
+    c.imageSmoothingEnabled = false;
+    c.drawImage(frame, 0, 0, out.width, out.height);
+    out.toBlob((blob) => download(`screenshot-${stamp()}.png`, blob), 'image/png');
+  }
+  function toggleFullScreen() {
+    const screen = document.getElementById('screen');
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (screen.requestFullscreen) {
+      screen.requestFullscreen().then(() => canvas.focus(), () => {});
+    }
+  }
+  document.getElementById('screenshot').addEventListener('click', screenshot);
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+
+  // --- The speaker ---
+
+  const VOLUME = 0.15, RAMP_S = 0.002, LATENCY_S = 0.03, HIGHEST_AUDIBLE_HZ = 20000;
+  const audio = { context: null, gain: null, oscillator: null, pending: [], lastAt: 0 };
+  function audioContext() {
+    if (audio.context === null) {
+      const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextClass) return null;
+      audio.context = new AudioContextClass();
+      audio.gain = audio.context.createGain();
+      audio.gain.gain.value = 0;
+      audio.oscillator = audio.context.createOscillator();
+      audio.oscillator.type = 'square';
+      audio.oscillator.connect(audio.gain).connect(audio.context.destination);
+      audio.oscillator.start();
+    }
+    return audio.context;
+  }
+  function resumeAudio() {
+    if (audio.context !== null && audio.context.state === 'suspended') audio.context.resume();
+  }
+  // Speaker changes made while the program ran without a break are played
+  // with their spacing kept, from the moment it hands the browser a turn.
+  function flushSpeaker() {
+    if (audio.pending.length === 0) return;
+    const ctx = audioContext();
+    const changes = audio.pending;
+    audio.pending = [];
+    if (ctx === null) return;
+    const base = Math.max(ctx.currentTime + LATENCY_S, audio.lastAt);
+    const first = changes[0].t;
+    for (const change of changes) {
+      const at = base + (change.t - first) / 1000;
+      const audible = change.on && change.hz <= HIGHEST_AUDIBLE_HZ && change.hz * 2 < ctx.sampleRate;
+      if (change.on) audio.oscillator.frequency.setValueAtTime(change.hz, at);
+      audio.gain.gain.setTargetAtTime(audible ? VOLUME : 0, at, RAMP_S);
+      audio.lastAt = at;
+    }
+  }
+
+  // --- Files: the program's folder, kept in IndexedDB ---
+
+  const BUILT_IN = '/share/strokefont';
+  const MAX_FILE_BYTES = 1 << 20;
+  const statusLine = document.getElementById('status');
+  function say(text) { statusLine.textContent = text; }
+
+  function fileSystem() { return window.Module && Module.FS && Module.storeDir ? Module.FS : null; }
+  function listFolder(dir) {
+    const FS = fileSystem();
+    if (FS === null) return [];
+    try {
+      return FS.readdir(dir).filter((n) => n !== '.' && n !== '..').map((name) => {
+        const st = FS.stat(`${dir}/${name}`);
+        return { name, size: st.size, file: FS.isFile(st.mode) };
+      }).filter((f) => f.file).sort((x, y) => x.name.localeCompare(y.name));
+    } catch (e) {
+      return [];
+    }
+  }
+  function fileBlob(path) {
+    return new Blob([Module.FS.readFile(path)], { type: 'application/octet-stream' });
+  }
+  function item(name, size, actions) {
+    const li = document.createElement('li');
+    const label = document.createElement('span');
+    label.className = 'name';
+    label.textContent = name;
+    const bytes = document.createElement('span');
+    bytes.className = 'size';
+    bytes.textContent = `${size} B`;
+    li.append(label, bytes, ...actions);
+    return li;
+  }
+  function action(text, title, run) {
+    const b = document.createElement('button');
+    b.textContent = text;
+    b.title = title;
+    b.addEventListener('click', run);
+    return b;
+  }
+  function refreshFiles() {
+    const store = document.getElementById('store');
+    const builtin = document.getElementById('builtin');
+    store.replaceChildren();
+    builtin.replaceChildren();
+    const dir = Module.storeDir;
+    for (const f of listFolder(dir)) {
+      const path = `${dir}/${f.name}`;
+      store.append(item(f.name, f.size, [
+        action('Download', 'Save this file on your disk', () => download(f.name, fileBlob(path))),
+        action('Delete', 'Remove it from the page\'s files', () => {
+          if (!confirm(`Delete ${f.name} from the page's files?`)) return;
+          Module.FS.unlink(path);
+          Module.syncStore().then(refreshFiles);
+        }),
+      ]));
+    }
+    if (store.childElementCount === 0) {
+      store.append(item('(none yet: open or drop a file, or save one)', 0, []));
+      store.lastChild.querySelector('.size').textContent = '';
+    }
+    for (const f of listFolder(BUILT_IN)) {
+      builtin.append(item(f.name, f.size, [
+        action('Download', 'Save this file on your disk', () => download(f.name, fileBlob(`${BUILT_IN}/${f.name}`))),
+        action('Copy to files', 'Put a copy among the page\'s files, to edit it', () => {
+          addFile(f.name, Module.FS.readFile(`${BUILT_IN}/${f.name}`));
+        }),
+      ]));
+    }
+  }
+
+  // A name the program can be given: no folders, no white space (a name is
+  // read as one word).
+  function storeName(name) {
+    const base = name.split(/[\\/]/).pop().replace(/\s+/g, '_');
+    return base === '' || base === '.' || base === '..' ? 'file.fnt' : base;
+  }
+  function addFile(name, bytes) {
+    const FS = fileSystem();
+    if (FS === null) return Promise.resolve();
+    const target = storeName(name);
+    FS.writeFile(`${Module.storeDir}/${target}`, bytes);
+    say(target === name ? `${target} is among the files.` : `${name} is among the files as ${target}.`);
+    return Module.syncStore().then(refreshFiles);
+  }
+  function addFiles(files) {
+    for (const file of files) {
+      if (file.size > MAX_FILE_BYTES) {
+        say(`${file.name} is too large for a font (${file.size} bytes); it was not added.`);
+        continue;
+      }
+      file.arrayBuffer().then((data) => addFile(file.name, new Uint8Array(data)),
+        () => say(`${file.name} could not be read.`));
+    }
+  }
+  const picker = document.getElementById('pick');
+  picker.addEventListener('change', () => {
+    addFiles(Array.from(picker.files));
+    picker.value = '';
+  });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    addFiles(Array.from(e.dataTransfer.files));
+  });
+
+  // --- What the program's host calls ---
+
+  const webPage = {
+    events,
+    stats,
+    wait,
+    showFrame,
+    textMode: showTextMode,
+    hidePointer(hide) { canvas.style.cursor = hide ? 'none' : 'default'; },
+    speaker(on, hz) { audio.pending.push({ t: performance.now(), on, hz }); },
+    programEnded(name, status) { stats.ended.push({ name, status }); },
+    storeReady() { refreshFiles(); },
+    storeError(error) { say(`The page's files could not be kept: ${error}`); },
+    fileSaved(path, bytes) {
+      const name = path.split('/').pop();
+      stats.saved.push({ path, bytes: Array.from(bytes) });
+      download(name, new Blob([bytes], { type: 'application/octet-stream' }));
+      say(`${name} saved (${bytes.length} bytes) and downloaded.`);
+      refreshFiles();
+    },
+  };
+
+  window.Module = {
+    webPage,
+    stdout,
+    stderr: (() => {
+      let line = [];
+      return (byte) => {
+        if (byte === null || byte === 10) {
+          if (line.length > 0) console.warn(new TextDecoder().decode(new Uint8Array(line)));
+          line = [];
+        } else {
+          line.push(byte);
+        }
+      };
+    })(),
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+  window.webPage = webPage;
+}());

@@ -1,0 +1,292 @@
+// The web page host.
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace web {
+
+namespace {
+
+using hosts::DosKey;
+using hosts::NamedKey;
+
+// The DOM's names of the keys that type no character.
+constexpr struct {
+    std::string_view name;
+    NamedKey key;
+} DOM_NAMES[] = {
+    {"Enter", NamedKey::enter},      {"Backspace", NamedKey::backspace},
+    {"Escape", NamedKey::escape},    {"Tab", NamedKey::tab},
+    {"ArrowUp", NamedKey::up},       {"ArrowDown", NamedKey::down},
+    {"ArrowLeft", NamedKey::left},   {"ArrowRight", NamedKey::right},
+    {"Home", NamedKey::home},        {"End", NamedKey::end},
+    {"PageUp", NamedKey::page_up},   {"PageDown", NamedKey::page_down},
+    {"Insert", NamedKey::insert},    {"Delete", NamedKey::del},
+    {"F1", NamedKey::f1},            {"F2", NamedKey::f2},
+    {"F3", NamedKey::f3},            {"F4", NamedKey::f4},
+    {"F5", NamedKey::f5},            {"F6", NamedKey::f6},
+    {"F7", NamedKey::f7},            {"F8", NamedKey::f8},
+    {"F9", NamedKey::f9},            {"F10", NamedKey::f10},
+};
+
+// The one code point of a key name that is a character, or 0.
+char32_t single_code_point(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    const size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (length == 0 || s.size() != length) return 0;
+    if (length == 1) return b0;
+    char32_t c = b0 & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return c;
+}
+
+}  // namespace
+
+std::vector<DosKey> dom_key_to_dos(const char* key, int32_t modifiers) {
+    const std::string_view name(key);
+    const bool ctrl = (modifiers & PageEvent::CTRL) != 0;
+    const bool alt = (modifiers & PageEvent::ALT) != 0;
+    for (const auto& k : DOM_NAMES) {
+        if (k.name == name) return {hosts::dos_key(k.key, (modifiers & PageEvent::SHIFT) != 0)};
+    }
+    const char32_t c = single_code_point(name);
+    if (c == 0) return {};  // another named key (Shift, F11, ...)
+    if (ctrl && !alt) {
+        if (auto k = hosts::control_key(c)) return {*k};  // Ctrl-C is 3
+        return {};
+    }
+    // Alt+key is the browser's or the system's; AltGr (reported as Ctrl+Alt on
+    // some systems) still types its character.
+    if (alt && !ctrl) return {};
+    if (modifiers & PageEvent::META) return {};
+    if (auto k = hosts::character_key(c)) return {*k};
+    return {};
+}
+
+WebHost::WebHost(Page& page) : page_(page) {
+    const double now = page_.now_ms();
+    busy_at_ = last_input_poll_end_ = last_yield_ = next_frame_ = now;
+}
+
+bool WebHost::graphics(const pc::Machine& m) const {
+    return m.vga().display().format != pc::PixelFormat::text;
+}
+
+int WebHost::mouse_x_scale(const pc::Machine& m) const {
+    return m.vga().display().width == 320 ? 2 : 1;  // the driver counts 640 across mode 13h
+}
+
+bool WebHost::open_display(pc::Machine&, uint8_t) {
+    return true;  // the canvas is always there
+}
+
+void WebHost::mode_changed(pc::Machine& m, uint8_t) {
+    const pc::DisplayFormat& display = m.vga().display();
+    const bool text = display.format == pc::PixelFormat::text;
+    if (text) {
+        std::fflush(stdout);
+        release_buttons(m);
+    } else {
+        frame_period_ = 1000.0 / std::max<int>(1, display.frame_hz);
+    }
+    if (text != text_mode_) {
+        text_mode_ = text;
+        page_.text_mode(text);
+    }
+    if (!text) present(m);
+    update_page_pointer(m);
+}
+
+void WebHost::speaker(pc::Machine&, bool on, uint32_t divisor) {
+    page_.speaker(on, static_cast<double>(pc::PIT_INPUT_HZ) / (divisor == 0 ? 65536.0 : divisor));
+}
+
+void WebHost::console_write(pc::Machine&, uint8_t ch) {
+    std::fputc(ch, stdout);
+    console_pending_ = true;
+    if (ch == '\n') {
+        std::fflush(stdout);
+        console_pending_ = false;
+    }
+}
+
+// --- Polling ---
+
+void WebHost::poll(pc::Machine& m, pc::Poll why) {
+    const double now = page_.now_ms();
+    // Retrace and timer polls measure time for the program: they never wait
+    // for input, though a long stretch of them still hands the browser a turn.
+    const bool input_poll = why == pc::Poll::keyboard || why == pc::Poll::mouse;
+    if (!input_poll) clock_watched_ = true;
+    if (input_poll && now - last_input_poll_end_ > WORK_GAP_MS) busy_at_ = now;
+    if (graphics(m) && m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
+    pump(m);
+    if (graphics(m)) maybe_present(m, now);
+    if (input_poll && page_.now_ms() - busy_at_ >= IDLE_AFTER_MS) {
+        yield_to_page(m, idle_timeout(page_.now_ms()));
+        clock_watched_ = false;
+    } else if (page_.now_ms() - last_yield_ >= BUSY_SLICE_MS) {
+        yield_to_page(m, 0.0);
+    }
+    if (input_poll) last_input_poll_end_ = page_.now_ms();
+}
+
+double WebHost::idle_timeout(double now) const {
+    double timeout = clock_watched_ ? CLOCK_WATCH_WAIT_MS : IDLE_WAIT_MS;
+    if (frame_pending_) timeout = std::min(timeout, std::max(0.0, next_frame_ - now));
+    return timeout;
+}
+
+void WebHost::yield_to_page(pc::Machine& m, double timeout_ms) {
+    if (console_pending_) {
+        std::fflush(stdout);
+        console_pending_ = false;
+    }
+    page_.wait(timeout_ms);
+    last_yield_ = page_.now_ms();
+    pump(m);
+}
+
+void WebHost::pump(pc::Machine& m) {
+    PageEvent events[32];
+    bool delivered = false;
+    for (;;) {
+        const size_t n = page_.take_events(events, std::size(events));
+        for (size_t i = 0; i < n; ++i)
+            delivered |= handle(m, events[i]);
+        if (n < std::size(events)) break;
+    }
+    update_page_pointer(m);
+    if (delivered) busy_at_ = page_.now_ms();
+}
+
+bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
+    switch (e.type) {
+        case PageEvent::key: {
+            PageEvent copy = e;
+            copy.text[sizeof copy.text - 1] = '\0';
+            const std::vector<DosKey> keys = dom_key_to_dos(copy.text, e.a);
+            for (const DosKey& k : keys) {
+                if (k.extended) {
+                    m.push_extended_key(k.code);
+                } else {
+                    m.push_key(k.code);
+                }
+            }
+            return !keys.empty();
+        }
+        case PageEvent::terminal: {
+            keys_.clear();
+            terminal_keys_.feed(static_cast<uint8_t>(e.a), keys_);
+            if (e.b != 0) terminal_keys_.flush(keys_);
+            for (const DosKey& k : keys_) {
+                if (k.extended) {
+                    m.push_extended_key(k.code);
+                } else {
+                    m.push_key(k.code);
+                }
+            }
+            return !keys_.empty();
+        }
+        case PageEvent::pointer_move:
+            pointer_to_machine(m, e);
+            return graphics(m);
+        case PageEvent::button_down:
+        case PageEvent::button_up: {
+            pointer_to_machine(m, e);
+            const int button = e.e == 0 ? 0 : e.e == 2 ? 1 : -1;  // DOM: 0 main, 2 secondary
+            if (button < 0 || !graphics(m)) return false;
+            m.mouse_button(button, e.type == PageEvent::button_down);
+            return true;
+        }
+        case PageEvent::pointer_left:
+            pointer_over_picture_ = false;
+            return false;
+        case PageEvent::focus_lost:
+            release_buttons(m);
+            return false;
+        case PageEvent::resized:
+            if (e.a > 0 && e.b > 0) {
+                drawable_w_ = e.a;
+                drawable_h_ = e.b;
+            }
+            force_present_ = true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+// A release the page will never report must not leave a button held.
+void WebHost::release_buttons(pc::Machine& m) {
+    for (int b = 0; b < 2; ++b) {
+        if (m.mouse_buttons() & (1 << b)) m.mouse_button(b, false);
+    }
+}
+
+void WebHost::pointer_to_machine(pc::Machine& m, const PageEvent& e) {
+    if (e.c > 0 && e.d > 0) {
+        drawable_w_ = e.c;
+        drawable_h_ = e.d;
+    }
+    if (!graphics(m)) return;
+    const pc::DisplayFormat& d = m.vga().display();
+    // The centre of the device pixel under the pointer.
+    const hosts::ModePixel p =
+        hosts::device_to_pixel(e.a + 0.5, e.b + 0.5, drawable_w_, drawable_h_, d.width, d.height);
+    pointer_over_picture_ = p.inside;
+    m.mouse_move(p.x * mouse_x_scale(m), p.y);
+}
+
+void WebHost::update_page_pointer(pc::Machine& m) {
+    const bool hide = graphics(m) && pointer_over_picture_ && m.mouse_cursor_shown();
+    if (hide == page_pointer_hidden_) return;
+    page_.hide_pointer(hide);
+    page_pointer_hidden_ = hide;
+}
+
+// --- Frames ---
+
+void WebHost::maybe_present(pc::Machine& m, double now) {
+    const bool shown = m.mouse_cursor_shown();
+    const int cx = m.mouse_x() / mouse_x_scale(m), cy = m.mouse_y();
+    const bool cursor_changed =
+        shown != drawn_cursor_shown_ || (shown && (cx != drawn_cursor_x_ || cy != drawn_cursor_y_));
+    frame_pending_ = m.vga().dirty() || cursor_changed || force_present_;
+    if (!frame_pending_ || now < next_frame_) return;
+    present(m);
+    frame_pending_ = false;
+    // The browser paints only once the program hands it a turn.
+    yield_to_page(m, 0.0);
+}
+
+void WebHost::present(pc::Machine& m) {
+    pc::scan_out(m.vga(), frame_);
+    m.vga().clear_dirty();
+    force_present_ = false;
+    next_frame_ = page_.now_ms() + frame_period_;
+    if (frame_.width == 0) return;
+    drawn_cursor_shown_ = m.mouse_cursor_shown();
+    drawn_cursor_x_ = m.mouse_x() / mouse_x_scale(m);
+    drawn_cursor_y_ = m.mouse_y();
+    if (drawn_cursor_shown_)
+        pc::draw_mouse_cursor(m.vga(), frame_, drawn_cursor_x_, drawn_cursor_y_);
+    // 0xAARRGGBB words to R G B A bytes (the page's memory is little-endian).
+    rgba_.resize(frame_.pixels.size());
+    for (size_t i = 0; i < rgba_.size(); ++i) {
+        const uint32_t p = frame_.pixels[i];
+        rgba_[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    const hosts::Rect r = picture_rect();
+    page_.show_frame(rgba_.data(), frame_.width, frame_.height, r.x, r.y, r.w, r.h);
+    ++frames_presented_;
+}
+
+}  // namespace web
