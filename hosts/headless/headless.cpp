@@ -92,6 +92,13 @@ void HeadlessHost::deliver(pc::Machine& machine) {
             snapshots_.emplace_back();
             pc::scan_out(machine.vga(), snapshots_.back());
             break;
+        case InputEvent::Kind::screenshot: {
+            const pc::Frame shown = picture(machine, true);
+            if (shown.width == 0 || !write_png(to_four_by_three(shown), e.path)) {
+                std::fprintf(stderr, "headless: no screenshot written to %s\n", e.path.c_str());
+            }
+            break;
+        }
         case InputEvent::Kind::wait_ms:
             break;
     }
@@ -215,6 +222,10 @@ bool HeadlessPC::queue_script(const std::string& script, std::string* error) {
             if (verb == "close") e.kind = InputEvent::Kind::close;
             if (verb == "snapshot") e.kind = InputEvent::Kind::snapshot;
             if (!a.empty()) return fail("expected: " + verb);
+        } else if (verb == "shot") {
+            e.kind = InputEvent::Kind::screenshot;
+            if (a.empty() || !b.empty()) return fail("expected: shot PICTURE.png");
+            e.path = a;
         } else {
             return fail("unknown step \"" + verb + "\"");
         }
@@ -229,16 +240,19 @@ size_t HeadlessPC::pending_input() const {
     return host_->pending();
 }
 
-pc::Frame HeadlessPC::frame(bool with_cursor) {
+pc::Frame picture(pc::Machine& machine, bool with_cursor) {
     pc::Frame f;
-    pc::scan_out(machine_->vga(), f);
-    if (with_cursor && f.width != 0 && machine_->mouse_cursor_shown()) {
+    pc::scan_out(machine.vga(), f);
+    if (with_cursor && f.width != 0 && machine.mouse_cursor_shown()) {
         // The driver reports mode 13h's x in a 640-wide space.
-        const int x =
-            machine_->video_mode() == 0x13 ? machine_->mouse_x() / 2 : machine_->mouse_x();
-        pc::draw_mouse_cursor(machine_->vga(), f, x, machine_->mouse_y());
+        const int x = machine.video_mode() == 0x13 ? machine.mouse_x() / 2 : machine.mouse_x();
+        pc::draw_mouse_cursor(machine.vga(), f, x, machine.mouse_y());
     }
     return f;
+}
+
+pc::Frame HeadlessPC::frame(bool with_cursor) {
+    return picture(*machine_, with_cursor);
 }
 
 pc::Frame to_four_by_three(const pc::Frame& f) {

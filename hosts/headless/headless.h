@@ -25,13 +25,15 @@ struct InputEvent {
         extended_key,
         wait_ms,
         end_input,
-        close,     // the window's close button
-        signal,    // a signal to the process, as from the terminal (Ctrl-C) or kill
-        snapshot,  // the picture is kept (snapshots()) when the program polls here
+        close,       // the window's close button
+        signal,      // a signal to the process, as from the terminal (Ctrl-C) or kill
+        snapshot,    // the picture is kept (snapshots()) when the program polls here
+        screenshot,  // the picture as the screen shows it (arrow included) into `path`
     };
     Kind kind;
     int a = 0;  // x, button (0 left, 1 right), key code, scan code, milliseconds or signal
     int b = 0;  // y for move
+    std::string path = {};  // PNG file of a screenshot step
 };
 
 struct Options {
@@ -114,7 +116,8 @@ class HeadlessPC {
     // Parses a script (one step a line: "move X Y", "press left", "release
     // right", "key 27", "ext 72", "text hello world", "wait 100", "end",
     // "close" for the window's close button, "signal 2" to raise a signal,
-    // "snapshot" to keep the picture). Returns false with a message on the
+    // "snapshot" to keep the picture, "shot PICTURE.png" to save what the
+    // screen shows, arrow included). Returns false with a message on the
     // first bad line.
     bool queue_script(const std::string& script, std::string* error = nullptr);
     size_t pending_input() const;
@@ -136,6 +139,8 @@ class HeadlessPC {
     std::unique_ptr<pc::Machine> machine_;
 };
 
+// The machine's picture at native resolution, optionally with the mouse arrow.
+pc::Frame picture(pc::Machine& machine, bool with_cursor);
 // The frame at 4:3 for people: at least 640 wide, nearest neighbour (640 x 350,
 // 640 x 400 and 320 x 200 become 640 x 480; 4:3 frames stay as they are).
 pc::Frame to_four_by_three(const pc::Frame& frame);

@@ -94,7 +94,8 @@ void run_program(const char* name, const std::function<int()>& program) {
         dos::Registers in, out;
         in.ax = READ_KEY_WITHOUT_ECHO;
         dos::int86(DOS_SERVICES, in, out);
-        if (pc::lo(out.ax) == 0) dos::int86(DOS_SERVICES, in, out);  // an extended key's second code
+        if (pc::lo(out.ax) == 0)
+            dos::int86(DOS_SERVICES, in, out);  // an extended key's second code
         std::printf("\n");
         dos::attach(nullptr);
     }

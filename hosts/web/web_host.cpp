@@ -20,25 +20,29 @@ constexpr struct {
     std::string_view name;
     NamedKey key;
 } DOM_NAMES[] = {
-    {"Enter", NamedKey::enter},      {"Backspace", NamedKey::backspace},
-    {"Escape", NamedKey::escape},    {"Tab", NamedKey::tab},
-    {"ArrowUp", NamedKey::up},       {"ArrowDown", NamedKey::down},
-    {"ArrowLeft", NamedKey::left},   {"ArrowRight", NamedKey::right},
-    {"Home", NamedKey::home},        {"End", NamedKey::end},
-    {"PageUp", NamedKey::page_up},   {"PageDown", NamedKey::page_down},
-    {"Insert", NamedKey::insert},    {"Delete", NamedKey::del},
-    {"F1", NamedKey::f1},            {"F2", NamedKey::f2},
-    {"F3", NamedKey::f3},            {"F4", NamedKey::f4},
-    {"F5", NamedKey::f5},            {"F6", NamedKey::f6},
-    {"F7", NamedKey::f7},            {"F8", NamedKey::f8},
-    {"F9", NamedKey::f9},            {"F10", NamedKey::f10},
+    {"Enter", NamedKey::enter},    {"Backspace", NamedKey::backspace},
+    {"Escape", NamedKey::escape},  {"Tab", NamedKey::tab},
+    {"ArrowUp", NamedKey::up},     {"ArrowDown", NamedKey::down},
+    {"ArrowLeft", NamedKey::left}, {"ArrowRight", NamedKey::right},
+    {"Home", NamedKey::home},      {"End", NamedKey::end},
+    {"PageUp", NamedKey::page_up}, {"PageDown", NamedKey::page_down},
+    {"Insert", NamedKey::insert},  {"Delete", NamedKey::del},
+    {"F1", NamedKey::f1},          {"F2", NamedKey::f2},
+    {"F3", NamedKey::f3},          {"F4", NamedKey::f4},
+    {"F5", NamedKey::f5},          {"F6", NamedKey::f6},
+    {"F7", NamedKey::f7},          {"F8", NamedKey::f8},
+    {"F9", NamedKey::f9},          {"F10", NamedKey::f10},
 };
 
 // The one code point of a key name that is a character, or 0.
 char32_t single_code_point(std::string_view s) {
     if (s.empty()) return 0;
     const auto b0 = static_cast<unsigned char>(s[0]);
-    const size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    const size_t length = b0 < 0x80         ? 1
+                          : (b0 >> 5) == 6  ? 2
+                          : (b0 >> 4) == 14 ? 3
+                          : (b0 >> 3) == 30 ? 4
+                                            : 0;
     if (length == 0 || s.size() != length) return 0;
     if (length == 1) return b0;
     char32_t c = b0 & (0x7F >> length);
