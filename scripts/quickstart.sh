@@ -3,6 +3,9 @@
 #   scripts/quickstart.sh run    build and start fontedit
 #   scripts/quickstart.sh test   build and run every test
 #   scripts/quickstart.sh asan   build with AddressSanitizer + UBSan and run the tests
+#   scripts/quickstart.sh web    build the editor's web page into build-web/web/
+#   scripts/quickstart.sh serve  build it and serve it on http://127.0.0.1:8000/ (PORT=...)
+#   scripts/quickstart.sh webtest  build it and test it in headless Chromium
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -14,6 +17,9 @@ libbenchmark-dev console-setup-linux xvfb xauth xdotool liballegro4-dev libsdl2-
 # is the heavy one: about 80 MB, some 190 MB with what it pulls in. Installed
 # here, the tests require them (a missing one fails, not skips).
 TEST_PACKAGES="librsvg2-bin hp2xx linuxcnc-uspace hershey-fonts-data librecad-data"
+# The web page: Emscripten (its optimiser needs Node and Debian's acorn), npm
+# for the terminal and the test driver, Chromium for the test.
+WEB_PACKAGES="emscripten node-acorn nodejs chromium"
 
 missing_of() {
     missing=""
@@ -23,23 +29,49 @@ missing_of() {
     echo "$missing"
 }
 
+require_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages:$1 (run as root to install them)" >&2
+        exit 1
+    fi
+}
+
+# install_packages COMMAND: what the native build needs, and for the test
+# commands what their tests check the outputs with.
 install_packages() {
     missing=$(missing_of $PACKAGES)
     missing_tests=""
-    if [ "${1:-run}" != run ]; then
+    case "${1:-run}" in
+    test | asan)
         missing_tests=$(missing_of $TEST_PACKAGES)
         export STROKEFONT_REQUIRE_TOOLS=1
-    fi
+        ;;
+    esac
     [ -z "$missing$missing_tests" ] && return 0
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages:$missing$missing_tests (run as root to install them)" >&2
-        exit 1
-    fi
+    require_root "$missing$missing_tests"
     apt-get update
     [ -z "$missing" ] || DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
     [ -z "$missing_tests" ] ||
         DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing_tests
 }
+
+install_web_packages() {
+    missing=$(missing_of $WEB_PACKAGES)
+    # npm comes with some builds of nodejs and is a package of its own in Debian's.
+    command -v npm >/dev/null 2>&1 || missing="$missing npm"
+    if [ -n "$missing" ]; then
+        require_root "$missing"
+        apt-get update
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+    fi
+    # The page's terminal and the test's browser driver, as locked.
+    if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+        npm ci --no-audit --no-fund
+    fi
+}
+
+# Emscripten's JavaScript optimiser finds Debian's acorn only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
 
 build() {
     dir=$1
@@ -48,7 +80,16 @@ build() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
-install_packages "${1:-run}"
+build_web() {
+    install_web_packages
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >/dev/null
+    cmake --build build-web -j "$(nproc)"
+}
+
+case "${1:-run}" in
+run | test | asan | webtest) install_packages "${1:-run}" ;;
+esac
 case "${1:-run}" in
 run)
     build build
@@ -63,8 +104,24 @@ asan)
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
     ;;
+web)
+    build_web
+    echo "The page is in build-web/web/: scripts/quickstart.sh serve, then open http://127.0.0.1:${PORT:-8000}/"
+    ;;
+serve)
+    build_web
+    exec node scripts/serve_web.mjs build-web/web "${PORT:-8000}"
+    ;;
+webtest)
+    # The headless side of the comparison, and the page.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j "$(nproc)" --target fontedit_session
+    build_web
+    WEB_DIR=build-web/web SESSION=build/bin/fontedit_session TEST_OUTPUT_DIR=build-web/test-output \
+        node --test tests/web/page_test.mjs
+    ;;
 *)
-    echo "usage: $0 run|test|asan" >&2
+    echo "usage: $0 run|test|asan|web|serve|webtest" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 // script (hosts/web/page/page.js), reached from the program. The wait hands
 // control to the browser through Asyncify and returns when the page wakes it.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -80,6 +81,9 @@ constexpr uint16_t READ_KEY_WITHOUT_ECHO = 0x0800;
 }  // namespace
 
 void run_program(const char* name, const std::function<int()>& program) {
+    // Emscripten starts with a umask of 0777, which makes every new file
+    // unreadable, even to the program that wrote it; a shell's usual 022.
+    umask(022);
     BrowserPage page;
     for (;;) {
         pc::HostClock clock;

@@ -29,9 +29,11 @@
 
   // What tests and measurements read: when things happened, in
   // performance.now() milliseconds since navigation began.
+  // waitTimeout is the timeout of the wait the program is in, null while it
+  // runs: a long one means it has done all it had to and waits for input.
   const stats = {
     firstOutputAt: null, frames: 0, lastFrameAt: null, lastPointerDownAt: null,
-    waits: 0, ended: [], saved: [],
+    waits: 0, waitTimeout: null, ended: [], saved: [],
   };
 
   // --- Events to the program, and its waits ---
@@ -56,7 +58,12 @@
     flushOutput();
     flushSpeaker();
     ++stats.waits;
-    return new Promise((resolve) => {
+    stats.waitTimeout = timeoutMs;
+    return new Promise((settle) => {
+      const resolve = () => {
+        stats.waitTimeout = null;
+        settle();
+      };
       if (timeoutMs <= 0) {
         onTurn = resolve;
         channel.port2.postMessage(0);
@@ -391,6 +398,8 @@
   const webPage = {
     events,
     stats,
+    terminal: term,
+    frame,
     wait,
     showFrame,
     textMode: showTextMode,

@@ -1,0 +1,292 @@
+// The editor's web page in headless Chromium: the questions answered in the
+// terminal pane, strokes drawn with real mouse events, the picture compared
+// with the same session run headless, the font saved (into the page's store
+// and as a download) and loaded again after a reload, and a file given
+// through the file picker.
+//
+//   WEB_DIR=build-web/web SESSION=build/bin/fontedit_session node --test tests/web/page_test.mjs
+// Pictures of a failed comparison go to $TEST_OUTPUT_DIR (or build-web/test-output).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../../scripts/serve_web.mjs';
+
+const WEB_DIR = resolve(process.env.WEB_DIR || 'build-web/web');
+const SESSION = resolve(process.env.SESSION || 'build/bin/fontedit_session');
+const OUTPUT = resolve(process.env.TEST_OUTPUT_DIR || 'build-web/test-output');
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const WAIT = { timeout: 20000 };
+// A device pixel ratio that is not a whole number, so that the picture is
+// scaled unevenly and the pointer's mapping has to be exact.
+const VIEWPORT = { width: 1280, height: 760, deviceScaleFactor: 1.25 };
+
+let server, browser, page, downloads;
+
+before(async () => {
+  server = await serve(WEB_DIR);
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 30000 });
+  page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.setViewport(VIEWPORT);
+  downloads = mkdtempSync(join(tmpdir(), 'fontedit-downloads-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const url = () => `http://127.0.0.1:${server.address().port}/`;
+
+// --- The picture's geometry, worked out here from the rule ---
+
+// The largest 4:3 rectangle centred in the canvas (device pixels).
+function letterbox(w, h) {
+  const r = w * 3 >= h * 4 ? { h, w: Math.floor(h * 4 / 3) } : { w, h: Math.floor(w * 3 / 4) };
+  return { ...r, x: Math.floor((w - r.w) / 2), y: Math.floor((h - r.h) / 2) };
+}
+
+// Where, in CSS pixels of the page, the pointer must be for the program to
+// see mode pixel (px, py) of the 640 x 480 screen: the centre of a device
+// pixel that shows it.
+async function pagePoint(px, py) {
+  const g = await page.evaluate(() => {
+    const c = document.getElementById('picture'), b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, cssW: b.width, cssH: b.height, w: c.width, h: c.height };
+  });
+  const r = letterbox(g.w, g.h);
+  const dx = r.x + Math.floor((px + 0.5) * r.w / 640), dy = r.y + Math.floor((py + 0.5) * r.h / 480);
+  return { x: g.left + (dx + 0.5) * g.cssW / g.w, y: g.top + (dy + 0.5) * g.cssH / g.h };
+}
+
+async function pointerTo(px, py) {
+  const p = await pagePoint(px, py);
+  await page.mouse.move(p.x, p.y);
+}
+
+// The program has taken every event and waits for more (a long wait: no
+// frame is due).
+async function settled() {
+  await page.waitForFunction(() => webPage.events.length === 0 && webPage.stats.waitTimeout >= 100, WAIT);
+}
+
+async function terminalText() {
+  return page.evaluate(() => {
+    const b = webPage.terminal.buffer.active;
+    const lines = [];
+    for (let i = 0; i < b.length; ++i) lines.push(b.getLine(i).translateToString(true));
+    return lines.join('\n');
+  });
+}
+
+async function waitForTerminal(text) {
+  await page.waitForFunction((t) => {
+    const b = webPage.terminal.buffer.active;
+    for (let i = 0; i < b.length; ++i) if (b.getLine(i).translateToString(true).includes(t)) return true;
+    return false;
+  }, WAIT, text);
+}
+
+// --- The editor's grid and table, and the FNT words expected of strokes ---
+
+const gridX = (c) => 28 + 17 * c, gridY = (r) => 68 + 17 * r;
+const cellCentre = (g) => [341 + 17 * (g % 8) + 8, 61 + 17 * Math.floor(g / 8) + 8];
+
+// A stroke drawn from (c0, r0) to (c1, r1) as stored in the file: point A is
+// the release point, B the anchor, rows counted upward from the bottom.
+const fileWord = ([c0, r0], [c1, r1]) => c1 | (7 - r1) << 4 | c0 << 8 | (7 - r0) << 12;
+
+function fontBytes(glyphs) {
+  const bytes = new Uint8Array(6144).fill(0xFF);
+  for (const [g, strokes] of Object.entries(glyphs)) {
+    strokes.forEach(([from, to], s) => {
+      const w = fileWord(from, to);
+      bytes[48 * g + 2 * s] = w & 0xFF;
+      bytes[48 * g + 2 * s + 1] = w >> 8;
+    });
+  }
+  return bytes;
+}
+
+const GLYPHS = {
+  0: [[[0, 0], [7, 7]]],
+  65: [[[0, 7], [3, 0]], [[3, 0], [6, 7]], [[1, 4], [5, 4]]],
+};
+const REST = [230, 300];  // where the pointer rests for the pictures
+
+// The same session as steps for the headless host, and the web page's own.
+function sessionScript(shot, tail) {
+  const lines = ['text n'];
+  for (const [g, strokes] of Object.entries(GLYPHS)) {
+    if (Number(g) !== 0) {
+      const [x, y] = cellCentre(Number(g));
+      lines.push(`move ${x} ${y}`, 'press left', 'release left');
+    }
+    for (const [[c0, r0], [c1, r1]] of strokes) {
+      lines.push(`move ${gridX(c0)} ${gridY(r0)}`, 'press left', `move ${gridX(c1)} ${gridY(r1)}`, 'release left');
+    }
+  }
+  lines.push(`move ${REST[0]} ${REST[1]}`, `shot ${shot}`, ...tail);
+  return lines.join('\n') + '\n';
+}
+
+async function drawSession() {
+  for (const [g, strokes] of Object.entries(GLYPHS)) {
+    if (Number(g) !== 0) {
+      await pointerTo(...cellCentre(Number(g)));
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    for (const [[c0, r0], [c1, r1]] of strokes) {
+      await pointerTo(gridX(c0), gridY(r0));
+      await page.mouse.down();
+      await pointerTo(gridX(c1), gridY(r1));
+      await page.mouse.up();
+      await settled();
+    }
+  }
+  await pointerTo(...REST);
+  await settled();
+}
+
+function runHeadless(folder, script) {
+  writeFileSync(join(folder, 'session.txt'), script);
+  execFileSync(SESSION, ['session.txt'], { cwd: folder, stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
+// Compares the program's last frame, and what the canvas shows of it, with a
+// PNG of the headless host; writes both pictures when they differ.
+async function comparePicture(pngPath, name) {
+  const png = readFileSync(pngPath).toString('base64');
+  const result = await page.evaluate(async (b64) => {
+    const blob = await (await fetch(`data:image/png;base64,${b64}`)).blob();
+    const bitmap = await createImageBitmap(blob);
+    const ref = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    ref.drawImage(bitmap, 0, 0);
+    const want = ref.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const frame = webPage.frame;
+    const got = frame.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+    let frameWrong = 0;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) ++frameWrong;
+    }
+    // The canvas: each mode pixel at the centre of its area, black bars.
+    const c = document.getElementById('picture');
+    const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const w = c.width, h = c.height;
+    const r = w * 3 >= h * 4 ? { h, w: Math.floor(h * 4 / 3) } : { w, h: Math.floor(w * 3 / 4) };
+    r.x = Math.floor((w - r.w) / 2);
+    r.y = Math.floor((h - r.h) / 2);
+    let canvasWrong = 0;
+    for (let py = 0; py < 480; ++py) {
+      for (let px = 0; px < 640; ++px) {
+        const dx = r.x + Math.floor((px + 0.5) * r.w / 640), dy = r.y + Math.floor((py + 0.5) * r.h / 480);
+        const s = 4 * (dy * w + dx), f = 4 * (py * 640 + px);
+        if (shown[s] !== want[f] || shown[s + 1] !== want[f + 1] || shown[s + 2] !== want[f + 2]) ++canvasWrong;
+      }
+    }
+    for (const [x, y] of [[0, 0], [r.x - 1, h >> 1], [r.x + r.w, h >> 1], [w - 1, h - 1]]) {
+      if (x < 0 || x >= w) continue;
+      const s = 4 * (y * w + x);
+      if (shown[s] | shown[s + 1] | shown[s + 2]) ++canvasWrong;
+    }
+    return { frameWrong, canvasWrong, size: [frame.width, frame.height, bitmap.width, bitmap.height],
+      framePng: frameWrong ? frame.toDataURL('image/png') : null };
+  }, png);
+  if (result.frameWrong || result.canvasWrong) {
+    mkdirSync(OUTPUT, { recursive: true });
+    writeFileSync(join(OUTPUT, `${name}_headless.png`), readFileSync(pngPath));
+    if (result.framePng) {
+      writeFileSync(join(OUTPUT, `${name}_page.png`), Buffer.from(result.framePng.split(',')[1], 'base64'));
+    }
+    await page.screenshot({ path: join(OUTPUT, `${name}_whole_page.png`) });
+  }
+  assert.deepEqual(result.size, [640, 480, 640, 480]);
+  assert.equal(result.frameWrong, 0, `pixels of the page's frame unlike the headless picture (see ${OUTPUT})`);
+  assert.equal(result.canvasWrong, 0, 'canvas pixels unlike the frame they scale, or bars not black');
+}
+
+async function downloaded(name) {
+  const path = join(downloads, name);
+  for (let i = 0; i < 200 && !existsSync(path); ++i) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(existsSync(path), `${name} was not downloaded (have: ${readdirSync(downloads)})`);
+  return new Uint8Array(readFileSync(path));
+}
+
+// --- The sessions ---
+
+test('a new font: questions in the terminal, strokes with the mouse, saved to the store and downloaded', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'fontedit-headless-'));
+  runHeadless(folder, sessionScript(join(folder, 'edited.png'), ['key 27', 'text y', 'text test.fnt', 'key 13']));
+
+  await page.goto(url());
+  await waitForTerminal('Do you want edit an existing FNT? (y) ');
+  await page.keyboard.type('n');  // into the terminal pane, which has the keyboard
+  await page.waitForFunction(() => webPage.stats.frames > 0 && document.activeElement.id === 'picture', WAIT);
+  await settled();
+  await drawSession();
+  await comparePicture(join(folder, 'edited.png'), 'edited');
+
+  await page.keyboard.press('Escape');
+  await settled();
+  await page.keyboard.type('y');
+  await page.keyboard.type('test.fnt');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => webPage.stats.saved.length > 0 && webPage.stats.ended.length > 0, WAIT);
+
+  const expected = fontBytes(GLYPHS);
+  const saved = await page.evaluate(() => webPage.stats.saved);
+  assert.deepEqual(saved.map((s) => s.path), ['/store/test.fnt']);
+  assert.deepEqual(new Uint8Array(saved[0].bytes), expected, 'the saved bytes');
+  assert.deepEqual(await downloaded('test.fnt'), expected, 'the downloaded file');
+  assert.deepEqual(new Uint8Array(readFileSync(join(folder, 'test.fnt'))), expected, 'the headless save');
+  assert.deepEqual(await page.evaluate(() => webPage.stats.ended), [{ name: 'fontedit', status: 0 }]);
+  await waitForTerminal('[fontedit ended with status 0. Press a key to start it again.]');
+});
+
+test('after a reload the saved font is in the store and loads by its name', async () => {
+  await page.reload();
+  await waitForTerminal('Do you want edit an existing FNT? (y) ');
+  const listed = await page.$$eval('#store .name', (names) => names.map((n) => n.textContent));
+  assert.deepEqual(listed, ['test.fnt']);
+
+  const folder = mkdtempSync(join(tmpdir(), 'fontedit-headless-'));
+  writeFileSync(join(folder, 'test.fnt'), fontBytes(GLYPHS));
+  runHeadless(folder, ['text y', 'text test.fnt', 'key 13', `move ${REST[0]} ${REST[1]}`,
+    `shot ${join(folder, 'loaded.png')}`, 'key 27', 'text n'].join('\n') + '\n');
+
+  await page.keyboard.type('y');
+  await page.keyboard.type('test.fnt');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => webPage.stats.frames > 0, WAIT);
+  await pointerTo(...REST);
+  await settled();
+  await comparePicture(join(folder, 'loaded.png'), 'loaded');
+  await page.keyboard.press('Escape');
+  await settled();
+  await page.keyboard.type('n');
+  await page.waitForFunction(() => webPage.stats.ended.length > 0, WAIT);
+  assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'declined: nothing written');
+});
+
+test('a file from the disk goes into the store under a name the program can be given', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'fontedit-upload-'));
+  const bytes = fontBytes({ 1: [[[2, 2], [5, 5]]] });
+  const file = join(folder, 'my font.fnt');
+  writeFileSync(file, bytes);
+  const input = await page.$('#pick');
+  await input.uploadFile(file);
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#store .name'))
+    .some((n) => n.textContent === 'my_font.fnt'), WAIT);
+  const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/store/my_font.fnt')));
+  assert.deepEqual(new Uint8Array(stored), bytes);
+});
