@@ -31,8 +31,12 @@
   // performance.now() milliseconds since navigation began.
   // waitTimeout is the timeout of the wait the program is in, null while it
   // runs: a long one means it has done all it had to and waits for input.
+  // frameAfterPointerDownAt is when the first frame after the last button
+  // press was handed to the canvas, paintAfterPointerDownAt the browser's
+  // next rendering step after it.
   const stats = {
-    firstOutputAt: null, frames: 0, lastFrameAt: null, lastPointerDownAt: null,
+    firstOutputAt: null, firstOutputFrameAt: null, frames: 0, lastFrameAt: null,
+    lastPointerDownAt: null, frameAfterPointerDownAt: null, paintAfterPointerDownAt: null,
     waits: 0, waitTimeout: null, ended: [], saved: [],
   };
 
@@ -94,7 +98,9 @@
     const bytes = new Uint8Array(output);
     output = [];
     term.write(bytes, () => {
-      if (stats.firstOutputAt === null) stats.firstOutputAt = performance.now();
+      if (stats.firstOutputAt !== null) return;
+      stats.firstOutputAt = performance.now();
+      requestAnimationFrame(() => { stats.firstOutputFrameAt = performance.now(); });
     });
   }
   function stdout(byte) {
@@ -127,6 +133,10 @@
     context.drawImage(frame, x, y, w, h);
     ++stats.frames;
     stats.lastFrameAt = performance.now();
+    if (stats.frameAfterPointerDownAt === null) {
+      stats.frameAfterPointerDownAt = stats.lastFrameAt;
+      requestAnimationFrame(() => { stats.paintAfterPointerDownAt = performance.now(); });
+    }
   }
 
   // The drawable: the canvas at its size in device pixels.
@@ -165,6 +175,7 @@
   canvas.addEventListener('pointermove', (e) => pointerRecord(EVENT.pointer_move, e));
   canvas.addEventListener('pointerdown', (e) => {
     stats.lastPointerDownAt = performance.now();
+    stats.frameAfterPointerDownAt = stats.paintAfterPointerDownAt = null;
     resumeAudio();
     canvas.focus();
     canvas.setPointerCapture(e.pointerId);
