@@ -215,11 +215,33 @@ async function comparePicture(pngPath, name) {
   assert.equal(result.canvasWrong, 0, 'canvas pixels unlike the frame they scale, or bars not black');
 }
 
-async function downloaded(name) {
-  const path = join(downloads, name);
-  for (let i = 0; i < 200 && !existsSync(path); ++i) await new Promise((r) => setTimeout(r, 100));
-  assert.ok(existsSync(path), `${name} was not downloaded (have: ${readdirSync(downloads)})`);
-  return new Uint8Array(readFileSync(path));
+// The bytes of a finished download whose name matches.
+async function downloaded(pattern) {
+  const find = () => readdirSync(downloads).find((f) => (typeof pattern === 'string' ? f === pattern : pattern.test(f)));
+  for (let i = 0; i < 200 && !find(); ++i) await new Promise((r) => setTimeout(r, 100));
+  const name = find();
+  assert.ok(name, `nothing like ${pattern} was downloaded (have: ${readdirSync(downloads)})`);
+  return new Uint8Array(readFileSync(join(downloads, name)));
+}
+
+// Pixels that differ between two PNG files (decoded by the browser), or -1
+// when their sizes differ.
+async function pngDifference(a, b) {
+  return page.evaluate(async (a64, b64) => {
+    const pixels = async (b64) => {
+      const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      c.drawImage(bitmap, 0, 0);
+      return c.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const [x, y] = [await pixels(a64), await pixels(b64)];
+    if (x.width !== y.width || x.height !== y.height) return -1;
+    let wrong = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      if (x.data[i] !== y.data[i] || x.data[i + 1] !== y.data[i + 1] || x.data[i + 2] !== y.data[i + 2]) ++wrong;
+    }
+    return wrong;
+  }, Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64'));
 }
 
 // --- The sessions ---
@@ -235,6 +257,11 @@ test('a new font: questions in the terminal, strokes with the mouse, saved to th
   await settled();
   await drawSession();
   await comparePicture(join(folder, 'edited.png'), 'edited');
+  // The screenshot button saves the same picture (a click without moving
+  // the pointer, which would move the arrow).
+  await page.$eval('#screenshot', (b) => b.click());
+  const screenshot = await downloaded(/^screenshot-\d{8}-\d{6}\.png$/);
+  assert.equal(await pngDifference(screenshot, readFileSync(join(folder, 'edited.png'))), 0, 'the screenshot');
 
   await page.keyboard.press('Escape');
   await settled();
@@ -289,4 +316,5 @@ test('a file from the disk goes into the store under a name the program can be g
     .some((n) => n.textContent === 'my_font.fnt'), WAIT);
   const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/store/my_font.fnt')));
   assert.deepEqual(new Uint8Array(stored), bytes);
+  assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'the page\'s own writes are no saves');
 });

@@ -250,6 +250,13 @@
     }
   }
   document.getElementById('screenshot').addEventListener('click', screenshot);
+  // A program on a graphics screen is in the middle of its work (an editor
+  // with its changes unsaved): leaving the page asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (textMode) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
 
   // --- The speaker ---
@@ -374,9 +381,8 @@
     const FS = fileSystem();
     if (FS === null) return Promise.resolve();
     const target = storeName(name);
-    FS.writeFile(`${Module.storeDir}/${target}`, bytes);
     say(target === name ? `${target} is among the files.` : `${name} is among the files as ${target}.`);
-    return Module.syncStore().then(refreshFiles);
+    return Module.putFile(`${Module.storeDir}/${target}`, bytes).then(refreshFiles);
   }
   function addFiles(files) {
     for (const file of files) {

@@ -5,6 +5,9 @@
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var STORE = '/store';
+  // Only the program's own writes are watched: not the page's built-in files
+  // put in place before it starts, nor files the page adds for the person.
+  var watching = false;
   FS.mkdir(STORE);
   FS.mount(IDBFS, {}, STORE);
   FS.chdir(STORE);
@@ -24,6 +27,17 @@ Module.preRun.push(function () {
   }
   Module.storeDir = STORE;
   Module.syncStore = function () { return sync(false); };
+  // A file the page itself puts in the store (one the person gave it).
+  Module.putFile = function (path, bytes) {
+    var was = watching;
+    watching = false;
+    try {
+      FS.writeFile(path, bytes);
+    } finally {
+      watching = was;
+    }
+    return sync(false);
+  };
 
   addRunDependency('store');
   sync(true).then(function () {
@@ -37,9 +51,6 @@ Module.preRun.push(function () {
   // program lets the browser run, which it does when it next waits.
   var written = new Set();
   var handOver = false;
-  // What the page itself puts in place before the program starts (its
-  // built-in files) is not the program's doing.
-  var watching = false;
   var initialized = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function () {
     watching = true;
