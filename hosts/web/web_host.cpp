@@ -176,29 +176,13 @@ bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
         case PageEvent::key: {
             PageEvent copy = e;
             copy.text[sizeof copy.text - 1] = '\0';
-            const std::vector<DosKey> keys = dom_key_to_dos(copy.text, e.a);
-            for (const DosKey& k : keys) {
-                if (k.extended) {
-                    m.push_extended_key(k.code);
-                } else {
-                    m.push_key(k.code);
-                }
-            }
-            return !keys.empty();
+            return push_keys(m, dom_key_to_dos(copy.text, e.a));
         }
-        case PageEvent::terminal: {
+        case PageEvent::terminal:
             keys_.clear();
             terminal_keys_.feed(static_cast<uint8_t>(e.a), keys_);
             if (e.b != 0) terminal_keys_.flush(keys_);
-            for (const DosKey& k : keys_) {
-                if (k.extended) {
-                    m.push_extended_key(k.code);
-                } else {
-                    m.push_key(k.code);
-                }
-            }
-            return !keys_.empty();
-        }
+            return push_keys(m, keys_);
         case PageEvent::pointer_move:
             pointer_to_machine(m, e);
             return graphics(m);
@@ -226,6 +210,18 @@ bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
         default:
             return false;
     }
+}
+
+// Keys from the picture and from the terminal go to the one keyboard.
+bool WebHost::push_keys(pc::Machine& m, const std::vector<DosKey>& keys) {
+    for (const DosKey& k : keys) {
+        if (k.extended) {
+            m.push_extended_key(k.code);
+        } else {
+            m.push_key(k.code);
+        }
+    }
+    return !keys.empty();
 }
 
 // A release the page will never report must not leave a button held.

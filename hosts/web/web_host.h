@@ -51,6 +51,7 @@ class WebHost final : public pc::Host {
   private:
     void pump(pc::Machine& m);
     bool handle(pc::Machine& m, const PageEvent& e);  // true when input reached the program
+    bool push_keys(pc::Machine& m, const std::vector<hosts::DosKey>& keys);
     void pointer_to_machine(pc::Machine& m, const PageEvent& e);
     void release_buttons(pc::Machine& m);
     void update_page_pointer(pc::Machine& m);

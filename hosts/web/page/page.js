@@ -172,20 +172,41 @@
     push(type, Math.floor(e.offsetX * sx), Math.floor(e.offsetY * sy), canvas.width, canvas.height,
       button);
   }
-  canvas.addEventListener('pointermove', (e) => pointerRecord(EVENT.pointer_move, e));
+  // A second button pressed or let go while another is held comes as a
+  // pointermove, so every pointer event is checked for button changes.
+  let heldButtons = 0;
+  const BUTTONS = [[1, 0], [2, 2]];  // `buttons` bit, DOM button: main, secondary
+  function pointerChange(e) {
+    pointerRecord(EVENT.pointer_move, e);
+    for (const [bit, button] of BUTTONS) {
+      const held = (e.buttons & bit) !== 0;
+      if (held !== ((heldButtons & bit) !== 0)) {
+        pointerRecord(held ? EVENT.button_down : EVENT.button_up, e, button);
+      }
+    }
+    heldButtons = e.buttons & 3;
+  }
+  canvas.addEventListener('pointermove', pointerChange);
   canvas.addEventListener('pointerdown', (e) => {
     stats.lastPointerDownAt = performance.now();
     stats.frameAfterPointerDownAt = stats.paintAfterPointerDownAt = null;
     resumeAudio();
     canvas.focus();
     canvas.setPointerCapture(e.pointerId);
-    pointerRecord(EVENT.button_down, e, e.button);
+    pointerChange(e);
     e.preventDefault();
   });
-  canvas.addEventListener('pointerup', (e) => pointerRecord(EVENT.button_up, e, e.button));
+  canvas.addEventListener('pointerup', pointerChange);
+  canvas.addEventListener('pointercancel', () => {
+    heldButtons = 0;
+    push(EVENT.focus_lost);
+  });
   canvas.addEventListener('pointerleave', () => push(EVENT.pointer_left));
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  canvas.addEventListener('blur', () => push(EVENT.focus_lost));
+  canvas.addEventListener('blur', () => {
+    heldButtons = 0;
+    push(EVENT.focus_lost);
+  });
 
   canvas.addEventListener('keydown', (e) => {
     resumeAudio();
