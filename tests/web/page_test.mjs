@@ -318,3 +318,17 @@ test('a file from the disk goes into the store under a name the program can be g
   assert.deepEqual(new Uint8Array(stored), bytes);
   assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'the page\'s own writes are no saves');
 });
+
+test('a name that is not in the store ends the run with status 1, and a key starts it again', async () => {
+  await page.focus('.xterm-helper-textarea');
+  await page.keyboard.type('x');  // the key that starts the program again
+  await page.waitForFunction(() => webPage.terminal.buffer.active.getLine(webPage.terminal.buffer.active.cursorY +
+    webPage.terminal.buffer.active.baseY).translateToString(true).startsWith('Do you want edit'), WAIT);
+  await page.keyboard.type('y');
+  await page.keyboard.type('missing.fnt');
+  await page.keyboard.press('Enter');
+  await waitForTerminal('could not open file');
+  await page.waitForFunction(() => webPage.stats.ended.length === 2, WAIT);
+  assert.deepEqual(await page.evaluate(() => webPage.stats.ended[1]), { name: 'fontedit', status: 1 });
+  await waitForTerminal('[fontedit ended with status 1. Press a key to start it again.]');
+});
