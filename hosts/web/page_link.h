@@ -12,8 +12,8 @@ namespace web {
 // 32-bit fields and a short text, 40 bytes, no padding.
 struct PageEvent {
     enum Type : int32_t {
-        // A key pressed over the picture: text = its DOM key name (KeyboardEvent.key),
-        // a = modifier bits.
+        // A key pressed over the picture: text = its DOM key name (KeyboardEvent.key,
+        // at most 15 bytes of UTF-8), a = modifier bits.
         key = 1,
         // A byte the terminal sent: a = the byte, b = 1 on the last byte of a burst
         // (the terminal sends each key's sequence whole).
@@ -53,7 +53,8 @@ class Page {
     // drawable, with black around it.
     virtual void show_frame(const uint32_t* rgba, int width, int height, int picture_x,
                             int picture_y, int picture_w, int picture_h) = 0;
-    // A text mode is set (the terminal takes the keys) or a graphics mode.
+    // A text mode is set (the terminal pane gets the keyboard, the picture
+    // goes blank) or a graphics mode (the picture gets the keyboard).
     virtual void text_mode(bool text) = 0;
     // Hides the page's own pointer over the picture (the driver's arrow shows).
     virtual void hide_pointer(bool hide) = 0;
