@@ -327,7 +327,10 @@
   const statusLine = document.getElementById('status');
   function say(text) { statusLine.textContent = text; }
 
-  function fileSystem() { return window.Module && Module.FS && Module.storeDir ? Module.FS : null; }
+  // The store, once it has been read back from IndexedDB (a file put in
+  // before would be dropped by that reading).
+  let storeOpen = false;
+  function fileSystem() { return storeOpen ? Module.FS : null; }
   function listFolder(dir) {
     const FS = fileSystem();
     if (FS === null) return [];
@@ -399,8 +402,10 @@
     return base === '' || base === '.' || base === '..' ? 'file.fnt' : base;
   }
   function addFile(name, bytes) {
-    const FS = fileSystem();
-    if (FS === null) return Promise.resolve();
+    if (fileSystem() === null) {
+      say(`The page's files are not open yet; give ${name} again in a moment.`);
+      return Promise.resolve();
+    }
     const target = storeName(name);
     say(target === name ? `${target} is among the files.` : `${name} is among the files as ${target}.`);
     return Module.putFile(`${Module.storeDir}/${target}`, bytes).then(refreshFiles);
@@ -444,7 +449,10 @@
     hidePointer(hide) { canvas.style.cursor = hide ? 'none' : 'default'; },
     speaker(on, hz) { audio.pending.push({ t: performance.now(), on, hz }); },
     programEnded(name, status) { stats.ended.push({ name, status }); },
-    storeReady() { refreshFiles(); },
+    storeReady() {
+      storeOpen = true;
+      refreshFiles();
+    },
     storeError(error) { say(`The page's files could not be kept: ${error}`); },
     fileSaved(path, bytes) {
       const name = path.split('/').pop();
