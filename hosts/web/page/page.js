@@ -20,6 +20,28 @@
   const frameContext = frame.getContext('2d', { alpha: false });
   let textMode = true;
 
+  // The program's module, and the program itself: it loads and compiles
+  // while the page sets up its terminal, and starts once this script is done.
+  window.Module = {
+    stdout,
+    stderr: (() => {
+      let line = [];
+      return (byte) => {
+        if (byte === null || byte === 10) {
+          if (line.length > 0) console.warn(new TextDecoder().decode(new Uint8Array(line)));
+          line = [];
+        } else {
+          line.push(byte);
+        }
+      };
+    })(),
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+  const program = document.createElement('script');
+  program.src = document.currentScript.dataset.program;
+  document.body.append(program);
+
   const term = new Terminal({
     cols: 80, rows: 24, convertEol: true, cursorBlink: true, scrollback: 1000,
     fontFamily: 'ui-monospace, "DejaVu Sans Mono", monospace', fontSize: 13,
@@ -463,22 +485,6 @@
     },
   };
 
-  window.Module = {
-    webPage,
-    stdout,
-    stderr: (() => {
-      let line = [];
-      return (byte) => {
-        if (byte === null || byte === 10) {
-          if (line.length > 0) console.warn(new TextDecoder().decode(new Uint8Array(line)));
-          line = [];
-        } else {
-          line.push(byte);
-        }
-      };
-    })(),
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-  };
+  Module.webPage = webPage;
   window.webPage = webPage;
 }());
