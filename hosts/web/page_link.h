@@ -34,7 +34,8 @@ struct PageEvent {
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
     char text[16] = {};  // NUL-terminated
 };
-static_assert(sizeof(PageEvent) == 40, "the page writes these records byte for byte");
+static_assert(sizeof(PageEvent) == 40 && offsetof(PageEvent, text) == 24,
+              "the page writes these records byte for byte");
 
 // The page's side of the link.
 class Page {
