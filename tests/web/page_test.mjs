@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../scripts/serve_web.mjs';
 
@@ -316,6 +316,16 @@ test('a file from the disk goes into the store under a name the program can be g
     .some((n) => n.textContent === 'my_font.fnt'), WAIT);
   const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/store/my_font.fnt')));
   assert.deepEqual(new Uint8Array(stored), bytes);
+  // The default fonts ship with the page, and a copy of one can be edited.
+  const builtIn = await page.$$eval('#builtin .name', (names) => names.map((n) => n.textContent));
+  assert.deepEqual(builtIn, ['sdflt.fnt', 'v8x16.fnt']);
+  await page.$$eval('#builtin li', (items) => items.find((li) => li.querySelector('.name').textContent === 'sdflt.fnt')
+    .querySelector('button[title^="Put a copy"]').click());
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#store .name'))
+    .some((n) => n.textContent === 'sdflt.fnt'), WAIT);
+  const copy = await page.evaluate(() => Array.from(Module.FS.readFile('/store/sdflt.fnt')));
+  assert.deepEqual(new Uint8Array(copy), new Uint8Array(readFileSync(join(dirname(SESSION), 'sdflt.fnt'))),
+    'the built-in stroke font is the one the build makes');
   assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'the page\'s own writes are no saves');
 });
 

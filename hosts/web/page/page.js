@@ -38,8 +38,9 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   };
+  const settings = document.currentScript.dataset;
   const program = document.createElement('script');
-  program.src = document.currentScript.dataset.program;
+  program.src = settings.program;
   document.body.append(program);
 
   const term = new Terminal({
@@ -293,6 +294,7 @@
     }
   }
   document.getElementById('screenshot').addEventListener('click', screenshot);
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
   // A program on a graphics screen is in the middle of its work (an editor
   // with its changes unsaved): leaving the page asks first.
   window.addEventListener('beforeunload', (e) => {
@@ -300,7 +302,6 @@
     e.preventDefault();
     e.returnValue = '';
   });
-  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
 
   // --- The speaker ---
 
@@ -344,7 +345,7 @@
 
   // --- Files: the program's folder, kept in IndexedDB ---
 
-  const BUILT_IN = '/share/strokefont';
+  const BUILT_IN = settings.builtIn;  // the files built into the program
   const MAX_FILE_BYTES = 1 << 20;
   const statusLine = document.getElementById('status');
   function say(text) { statusLine.textContent = text; }
