@@ -305,7 +305,7 @@ test('after a reload the saved font is in the store and loads by its name', asyn
   assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'declined: nothing written');
 });
 
-test('a file from the disk goes into the store under a name the program can be given', async () => {
+test('files from the disk and copies of the built-in fonts go into the store, and are no saves', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'fontedit-upload-'));
   const bytes = fontBytes({ 1: [[[2, 2], [5, 5]]] });
   const file = join(folder, 'my font.fnt');
