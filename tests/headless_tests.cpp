@@ -160,7 +160,7 @@ TEST(script, bad_lines_are_reported_and_nothing_is_queued) {
     headless::HeadlessPC pc;
     const char* bad[] = {"move 1\n",  "press middle\n",    "key 300\n",  "wait -1\n",
                          "jump 3\n",  "key 1\nmove x 2\n", "signal 0\n", "signal\n",
-                         "close 1\n", "snapshot now\n"};
+                         "close 1\n", "snapshot now\n",    "shot\n",     "shot a.png b.png\n"};
     for (const char* script : bad) {
         std::string error;
         EXPECT_FALSE(pc.queue_script(script, &error)) << script;
@@ -213,6 +213,49 @@ PngSize png_size(const std::string& path) {
     }
     png_image_free(&image);
     return size;
+}
+
+// The pixels of a PNG file as 0xRRGGBB; empty when it cannot be read.
+std::vector<uint32_t> png_pixels(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (png_image_begin_read_from_file(&image, path.c_str()) != 0) {
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0) {
+            for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+                pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+        }
+    }
+    png_image_free(&image);
+    return pixels;
+}
+
+TEST(screenshot, a_shot_step_saves_the_screen_as_it_is_at_that_point_of_the_script) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "headless_shot_step";
+    std::filesystem::create_directories(dir);
+    const std::string first = (dir / "first.png").string(), second = (dir / "second.png").string();
+    headless::HeadlessPC pc;
+    call(0x10, 0x0012);
+    call(0x33, 0);
+    call(0x33, 1);
+    ASSERT_TRUE(
+        pc.queue_script("move 100 50\nshot " + first + "\nmove 300 200\nshot " + second + "\n"));
+    while (pc.pending_input() != 0)
+        call(0x21, 0x0B00);
+    // What the screen showed at each shot: the arrow where the pointer was.
+    const auto expected = [&](int x, int y) {
+        pc.machine().mouse_move(x, y);
+        std::vector<uint32_t> rgb;
+        for (const uint32_t p : pc.frame(true).pixels)
+            rgb.push_back(p & 0xFFFFFF);
+        return rgb;
+    };
+    EXPECT_EQ(png_pixels(first), expected(100, 50));
+    EXPECT_EQ(png_pixels(second), expected(300, 200));
+    EXPECT_NE(png_pixels(first), png_pixels(second));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(screenshot, every_mode_is_saved_at_4_to_3) {
