@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -190,6 +191,28 @@ TEST_F(WebHostTest, keys_from_the_picture_and_the_terminal_reach_the_program_in_
     poll_keys();
     EXPECT_EQ(take_keys(), (std::vector<DosKey>{
                                {false, 'x'}, {true, 0x50}, {true, 0x48}, {false, 8}, {false, 27}}));
+}
+
+namespace interrupted {
+volatile sig_atomic_t count = 0;
+void note(int) {
+    count = count + 1;
+}
+}  // namespace interrupted
+
+TEST_F(WebHostTest, ctrl_c_in_the_terminal_is_an_interrupt_and_over_the_picture_a_key) {
+    const auto previous = std::signal(SIGINT, interrupted::note);
+    interrupted::count = 0;
+    page_.now(terminal_byte(3, true));
+    poll_keys();
+    EXPECT_EQ(interrupted::count, 1);
+    EXPECT_FALSE(machine_.key_waiting())
+        << "the terminal takes Ctrl-C, as its line discipline does";
+    page_.now(key_event("c", web::PageEvent::CTRL));
+    poll_keys();
+    EXPECT_EQ(interrupted::count, 1);
+    EXPECT_EQ(take_keys(), (std::vector<DosKey>{{false, 3}}));
+    std::signal(SIGINT, previous);
 }
 
 TEST_F(WebHostTest, a_key_read_waits_once_for_input_instead_of_spinning) {

@@ -2,6 +2,7 @@
 #include "hosts/web/web_host.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,6 +15,8 @@ namespace {
 
 using hosts::DosKey;
 using hosts::NamedKey;
+
+constexpr int32_t INTERRUPT_CHARACTER = 3;  // Ctrl-C
 
 // The DOM's names of the keys that type no character.
 constexpr struct {
@@ -179,6 +182,12 @@ bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
             return push_keys(m, dom_key_to_dos(copy.text, e.a));
         }
         case PageEvent::terminal:
+            // The terminal's interrupt character is a signal to the program,
+            // as a terminal's line discipline makes it, not a key.
+            if (e.a == INTERRUPT_CHARACTER) {
+                std::raise(SIGINT);
+                return true;
+            }
             keys_.clear();
             terminal_keys_.feed(static_cast<uint8_t>(e.a), keys_);
             if (e.b != 0) terminal_keys_.flush(keys_);

@@ -342,3 +342,32 @@ test('a name that is not in the store ends the run with status 1, and a key star
   assert.deepEqual(await page.evaluate(() => webPage.stats.ended[1]), { name: 'fontedit', status: 1 });
   await waitForTerminal('[fontedit ended with status 1. Press a key to start it again.]');
 });
+
+test('Ctrl-C in the terminal pane ends the program at a question, as an interrupt (status 130)', async () => {
+  await page.focus('.xterm-helper-textarea');
+  await page.keyboard.type('x');
+  await page.waitForFunction(() => webPage.terminal.buffer.active.getLine(webPage.terminal.buffer.active.cursorY +
+    webPage.terminal.buffer.active.baseY).translateToString(true).startsWith('Do you want edit'), WAIT);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => webPage.stats.ended.length === 3, WAIT);
+  assert.deepEqual(await page.evaluate(() => webPage.stats.ended[2]), { name: 'fontedit', status: 130 });
+});
+
+test('the address gives the command line: ?arg=FILE edits that file and offers its name to save to', async () => {
+  await page.goto(`${url()}?arg=test.fnt`);
+  await page.waitForFunction(() => webPage.stats.frames > 0, WAIT);
+  assert.ok(!(await terminalText()).includes('Do you want edit'), 'no question with a file named');
+  await settled();
+  await page.keyboard.press('Escape');
+  await settled();
+  await page.keyboard.type('y');
+  await settled();
+  await page.keyboard.press('Enter');  // the offered name
+  await page.waitForFunction(() => webPage.stats.saved.length > 0 && webPage.stats.ended.length > 0, WAIT);
+  const saved = await page.evaluate(() => webPage.stats.saved);
+  assert.deepEqual(saved.map((s) => s.path), ['/store/test.fnt']);
+  assert.deepEqual(new Uint8Array(saved[0].bytes), fontBytes(GLYPHS), 'loaded and saved unchanged');
+  assert.deepEqual(await page.evaluate(() => webPage.stats.ended), [{ name: 'fontedit', status: 0 }]);
+});

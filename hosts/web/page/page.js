@@ -22,7 +22,11 @@
 
   // The program's module, and the program itself: it loads and compiles
   // while the page sets up its terminal, and starts once this script is done.
+  const settings = document.currentScript.dataset;
   window.Module = {
+    // The command line: the program's name, then each ?arg= of the address.
+    thisProgram: settings.program.replace(/\.js$/, ''),
+    arguments: new URLSearchParams(location.search).getAll('arg'),
     stdout,
     stderr: (() => {
       let line = [];
@@ -38,7 +42,6 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   };
-  const settings = document.currentScript.dataset;
   const program = document.createElement('script');
   program.src = settings.program;
   document.body.append(program);
