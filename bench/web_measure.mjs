@@ -41,7 +41,9 @@ const url = `http://127.0.0.1:${server.address().port}/`;
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args, protocolTimeout: 30000 });
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, protocolTimeout: 30000,
+});
 
 // 1. Transfer and first question, each run in a fresh context (empty cache and store).
 const transfers = [], firstParsed = [], firstFrame = [];
