@@ -305,7 +305,7 @@ test('after a reload the saved font is in the store and loads by its name', asyn
   assert.deepEqual(await page.evaluate(() => webPage.stats.saved), [], 'declined: nothing written');
 });
 
-test('files from the disk and copies of the built-in fonts go into the store, and are no saves', async () => {
+test('files from the disk and copies of the built-in fonts go into the store under their names, and are no saves', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'fontedit-upload-'));
   const bytes = fontBytes({ 1: [[[2, 2], [5, 5]]] });
   const file = join(folder, 'my font.fnt');
@@ -313,8 +313,8 @@ test('files from the disk and copies of the built-in fonts go into the store, an
   const input = await page.$('#pick');
   await input.uploadFile(file);
   await page.waitForFunction(() => Array.from(document.querySelectorAll('#store .name'))
-    .some((n) => n.textContent === 'my_font.fnt'), WAIT);
-  const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/store/my_font.fnt')));
+    .some((n) => n.textContent === 'my font.fnt'), WAIT);
+  const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/store/my font.fnt')));
   assert.deepEqual(new Uint8Array(stored), bytes);
   // The default fonts ship with the page, and a copy of one can be edited.
   const builtIn = await page.$$eval('#builtin .name', (names) => names.map((n) => n.textContent));

@@ -421,10 +421,10 @@
     }
   }
 
-  // A name the program can be given: no folders, no white space (a name is
-  // read as one word).
+  // A name the program can be given: no folders, no control characters
+  // (which it refuses in a name).
   function storeName(name) {
-    const base = name.split(/[\\/]/).pop().replace(/\s+/g, '_');
+    const base = name.split(/[\\/]/).pop().replace(/[\u0000-\u001f\u007f]/g, '_');
     return base === '' || base === '.' || base === '..' ? 'file.fnt' : base;
   }
   function addFile(name, bytes) {
