@@ -16,15 +16,11 @@ constexpr uint16_t CRTC = 0x3D4;
 constexpr uint16_t CRTC_DATA = 0x3D5;
 constexpr uint16_t ATTR = 0x3C0;
 
-// A machine in the given ModeType with the display start at the origin
-// (graphics_init leaves start_x and start_y as they were).
+// A machine in the given ModeType (with the display start at the origin, as
+// every mode set leaves it).
 struct Screen {
     headless::HeadlessPC pc;
-    explicit Screen(uint8_t mode_type) {
-        graphics_init(mode_type, 0);
-        GraphState.start_x = 0;
-        GraphState.start_y = 0;
-    }
+    explicit Screen(uint8_t mode_type) { graphics_init(mode_type, 0); }
     pc::Machine& m() { return pc.machine(); }
     pc::Vga& vga() { return pc.machine().vga(); }
     uint8_t bda8(uint16_t off) { return m().memory()[0x400 + off]; }

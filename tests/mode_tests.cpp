@@ -202,6 +202,67 @@ TEST(graphics_init, failing_bitmap_font_returns_0_before_the_stroke_font) {
     EXPECT_EQ(GraphState.delay_count, 0u);
 }
 
+// A mode set leaves every field that describes the adapter describing it:
+// the display start is back at (0, 0) as the adapter shows it, the line width
+// and the video windows are the mode's. The caller's drawing settings carry
+// over (write_op programmed into the adapter again), clipping stays off when
+// it was off; ClipRect becomes the screen.
+TEST(graphics_init, a_new_mode_describes_the_adapter_and_keeps_the_drawing_settings) {
+    struct Change {
+        uint8_t from, to, keep_screen;
+    };
+    const Change changes[] = {{1, 1, 0}, {1, 4, 1}, {4, 6, 1}, {6, 2, 0}, {5, 0, 1}};
+    const uint8_t pattern[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    for (const Change& c : changes) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        FontFolder fonts(FontFolder::Font::present, FontFolder::Font::present);
+        headless::HeadlessPC pc;
+        GraphState = pristine;
+        ASSERT_NE(graphics_init(c.from, 0), 0);
+        set_line_width(100);  // planar only
+        set_start(43, 300);   // panned by 3 in the planar modes
+        ASSERT_EQ(GraphState.start_y, 300);
+        GraphState.video_seg = 0x1234;
+        GraphState.video_seg2 = 0x5678;
+        GraphState.colour = 5;
+        set_fill(6, 7, 3, pattern);
+        GraphState.line_style = 0x0F;
+        GraphState.ellipse_style = 0xF0;
+        GraphState.write_op = WRITE_XOR;
+        GraphState.clip_enabled = 0;
+        set_clip(20, 30, 10, 5);
+
+        ASSERT_NE(graphics_init(c.to, c.keep_screen), 0);
+        const pc::Vga& vga = pc.machine().vga();
+        EXPECT_EQ(GraphState.start_x, 0);
+        EXPECT_EQ(GraphState.start_y, 0);
+        EXPECT_EQ(vga.crtc(0x0C), 0);
+        EXPECT_EQ(vga.crtc(0x0D), 0);
+        EXPECT_EQ(vga.attr(0x13), 0);  // no panning
+        EXPECT_EQ(GraphState.video_seg, 0xA000);
+        EXPECT_EQ(GraphState.video_seg2, 0xB000);
+        const uint16_t line_bytes[] = {80, 80, 320, 640, 640, 100, 128};
+        EXPECT_EQ(GraphState.bytes_per_line, line_bytes[c.to]);
+        ClipRect clip{};
+        get_clip(&clip);
+        EXPECT_EQ(clip.x1, GraphState.max_x);
+        EXPECT_EQ(clip.y1, GraphState.max_y);
+
+        EXPECT_EQ(GraphState.colour, 5);
+        uint8_t colour = 0, aux = 0, row = 0, q[8] = {};
+        get_fill(&colour, &aux, &row, q);
+        EXPECT_EQ(colour, 6);
+        EXPECT_EQ(aux, 7);
+        EXPECT_EQ(row, 3);
+        EXPECT_EQ(std::vector<uint8_t>(q, q + 8), std::vector<uint8_t>(pattern, pattern + 8));
+        EXPECT_EQ(GraphState.line_style, 0x0F);
+        EXPECT_EQ(GraphState.ellipse_style, 0xF0);
+        EXPECT_EQ(GraphState.write_op, WRITE_XOR);
+        EXPECT_EQ(vga.gc(0x03), WRITE_XOR);
+        EXPECT_EQ(GraphState.clip_enabled, 0);
+    }
+}
+
 TEST(graphics_close, calls_end_draw_and_restores_mode_type_0_geometry) {
     for (const uint8_t mode_type : {1, 3, 6}) {
         FontFolder fonts(FontFolder::Font::present, FontFolder::Font::present);

@@ -24,6 +24,10 @@ constexpr ModeGeometry mode_geometry[] = {
 };
 constexpr uint8_t MODE_TYPES = sizeof mode_geometry / sizeof mode_geometry[0];
 
+// The two 64 KB video windows, the same in every ModeType.
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t VIDEO_SEGMENT2 = 0xB000;
+
 // The geometry any value outside the table keeps.
 constexpr ModeGeometry default_geometry = {0, 80, 639, 479, 639, 817, planar_pixel_address};
 
@@ -45,6 +49,9 @@ uint16_t video_bios(uint16_t ax, uint16_t bx = 0) {
 
 }  // namespace
 
+// Every field that describes the adapter describes it after the mode set:
+// the geometry, the video windows, and the display start, which the BIOS
+// puts back at the top-left corner of video memory.
 uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen) {
     const ModeGeometry& g = mode_type < MODE_TYPES ? mode_geometry[mode_type] : default_geometry;
     GraphState.bytes_per_line = g.bytes_per_line;
@@ -52,6 +59,10 @@ uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen) {
     GraphState.max_y = g.max_y;
     GraphState.virtual_max_x = g.virtual_max_x;
     GraphState.virtual_max_y = g.virtual_max_y;
+    GraphState.video_seg = VIDEO_SEGMENT;
+    GraphState.video_seg2 = VIDEO_SEGMENT2;
+    GraphState.start_x = 0;
+    GraphState.start_y = 0;
     GraphState.driver.pixel_address = g.pixel_address;
     // AH = 00h; bit 7 of AL keeps video memory.
     const uint8_t mode_byte = static_cast<uint8_t>(bios_mode | ((keep_screen & 1) << 7));
