@@ -66,11 +66,16 @@ TEST(clip_point, edges_are_inside_and_negative_values_outside) {
         EXPECT_EQ(clip_point(c.x, c.y), c.outside) << c.x << "," << c.y;
 }
 
-TEST(clip_point, compares_unsigned_even_against_negative_edges) {
+// Negative edges reach past the screen: the pixels on the screen inside them
+// are inside (as for clip_line), the ones off the screen outside.
+TEST(clip_point, negative_edges_clip_at_the_screen) {
     reset_state();
-    set_clip(100, 100, -10, -10);  // edges FFF6h .. 0064h as unsigned: nothing lies between
-    EXPECT_TRUE(clip_point(0, 0));
-    EXPECT_TRUE(clip_point(-5, -5));
+    set_clip(100, 100, -10, -10);
+    EXPECT_FALSE(clip_point(0, 0));
+    EXPECT_FALSE(clip_point(100, 100));
+    EXPECT_TRUE(clip_point(-5, 5));
+    EXPECT_TRUE(clip_point(5, -5));
+    EXPECT_TRUE(clip_point(101, 0));
 }
 
 TEST(clip_point, accepts_everything_with_clipping_off) {

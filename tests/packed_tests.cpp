@@ -710,7 +710,7 @@ TEST_F(PackedTest, glyph_wider_than_a_scan_line_keeps_each_line_in_its_bank) {
     dos::pokeb(font_seg, 1, glyph[1]);
     GraphState.font_ptr = {font_seg, 0};
     GraphState.char_height = 2;
-    GraphState.clip_y1 = GraphState.virtual_max_y;
+    GraphState.clip_enabled = 0;  // uncut: each line runs on past the row end
     GraphState.text_hscale = 50;
     GraphState.text_colour = 0x0C;
     const uint32_t origin = at(225, 203);  // FEA1h: the 400-pixel row passes FFFFh

@@ -157,46 +157,42 @@ int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
     return static_cast<int16_t>(std::min<int32_t>(found, GraphState.clip_x1));
 }
 
+// Scan line l of the glyph is its row l / vscale; pixel p across is its bit
+// p / hscale. Only char_setup's lines and width are walked.
 void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup setup;
     if (char_setup(code, x, y, setup)) return;
-    const uint8_t hscale = GraphState.text_hscale;
+    if (setup.width == 0) return;
+    const uint32_t hscale = GraphState.text_hscale;
+    const uint32_t vscale = GraphState.text_vscale;
     const uint32_t line_bytes = GraphState.bytes_per_line;
     Cursor at{setup.pixel.offset, setup.pixel.bank};
-    for (uint16_t row = 0; row < setup.rows; ++row) {
+    for (uint32_t l = 0; l < setup.lines; ++l) {
         const uint8_t bits =
-            dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
-        for (uint8_t line = 0; line < GraphState.text_vscale; ++line) {
-            const Cursor start = at;
-            for (uint8_t mask = 0x80; mask != 0; mask >>= 1) {
-                if ((bits & mask) == 0) {
-                    at.advance(hscale);
-                    continue;
-                }
-                for (uint8_t h = 0; h < hscale; ++h) {
-                    store(at, GraphState.text_colour);
-                    at.step_right();
-                }
-            }
-            const uint32_t next = start.offset + line_bytes;
-            const auto bank = static_cast<uint8_t>(start.bank + (next >> 16));
-            at.offset = static_cast<uint16_t>(next);
-            if (bank != at.bank) {
-                at.bank = bank;
-                packed::select_bank(bank);
-            }
+            dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + l / vscale));
+        const Cursor start = at;
+        for (uint32_t p = 0; p < setup.width; ++p) {
+            if ((bits << (p / hscale)) & 0x80) store(at, GraphState.text_colour);
+            at.step_right();
+        }
+        const uint32_t next = start.offset + line_bytes;
+        const auto bank = static_cast<uint8_t>(start.bank + (next >> 16));
+        at.offset = static_cast<uint16_t>(next);
+        if (bank != at.bank) {
+            at.bank = bank;
+            packed::select_bank(bank);
         }
     }
 }
 
 }  // namespace walk
 
-// --- Two machines, one drawn by the driver, one by the walk -----------------
+// --- Three machines: the driver traced and untraced, and the walk ------------
 
 class PackedWalk : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        for (headless::HeadlessPC* pc : {&driver_pc_, &walk_pc_}) {
+        for (headless::HeadlessPC* pc : {&driver_pc_, &untraced_pc_, &walk_pc_}) {
             dos::attach(&pc->machine());
             graphics_init(static_cast<uint8_t>(GetParam()), 0);
             ASSERT_EQ(GraphState.packed_mode, 1);
@@ -212,21 +208,27 @@ class PackedWalk : public ::testing::TestWithParam<int> {
     }
     void TearDown() override { dos::attach(&driver_pc_.machine()); }
 
-    // Sets write_op on both machines (begin_draw programs each one).
+    // Sets write_op on every machine (begin_draw programs each one).
     void set_write_op(WriteOp op) {
         GraphState.write_op = op;
-        for (headless::HeadlessPC* pc : {&driver_pc_, &walk_pc_}) {
+        for (headless::HeadlessPC* pc : {&driver_pc_, &untraced_pc_, &walk_pc_}) {
             dos::attach(&pc->machine());
             GraphState.driver.begin_draw();
         }
     }
 
-    // Runs `by_driver` on one machine and `by_walk` on the other with the same
-    // GraphState, then compares video memory, port writes and what changed
-    // in GraphState (style_bits) and what each returned.
+    // Runs `by_walk` on one machine and `by_driver` on two others, with the
+    // port trace on and off, all with the same GraphState, then compares video
+    // memory, port writes (traced), the bank, what changed in GraphState
+    // (style_bits) and what each returned. The untraced run shows what the
+    // machine's untraced port and memory paths make of the driver.
     template <class Driver, class Walk>
     void compare(const std::string& what, Driver by_driver, Walk by_walk) {
         const GraphStateRecord before = GraphState;
+        dos::attach(&untraced_pc_.machine());
+        const int untraced_result = by_driver();
+        const uint8_t untraced_style = GraphState.style_bits;
+        GraphState = before;
         dos::attach(&walk_pc_.machine());
         walk_pc_.machine().clear_port_trace();
         walk_pc_.machine().trace_ports(true);
@@ -242,7 +244,9 @@ class PackedWalk : public ::testing::TestWithParam<int> {
         driver_pc_.machine().trace_ports(false);
 
         ASSERT_EQ(driver_result, walk_result) << what;
+        ASSERT_EQ(untraced_result, walk_result) << what << " (untraced)";
         ASSERT_EQ(GraphState.style_bits, walk_style) << what;
+        ASSERT_EQ(untraced_style, walk_style) << what << " (untraced)";
         const std::vector<pc::PortWrite>& a = driver_pc_.machine().port_trace();
         const std::vector<pc::PortWrite>& b = walk_pc_.machine().port_trace();
         ASSERT_EQ(a.size(), b.size()) << what;
@@ -251,15 +255,18 @@ class PackedWalk : public ::testing::TestWithParam<int> {
             ASSERT_EQ(a[i].value, b[i].value) << what << ", port write " << i;
             ASSERT_EQ(a[i].width, b[i].width) << what << ", port write " << i;
         }
-        ASSERT_EQ(driver_pc_.machine().vga().bank(), walk_pc_.machine().vga().bank()) << what;
-        const uint32_t* p = driver_pc_.machine().vga().planes();
         const uint32_t* q = walk_pc_.machine().vga().planes();
-        if (std::memcmp(p, q, pc::Vga::PLANE_SIZE * sizeof(uint32_t)) != 0) {
-            uint32_t i = 0;
-            while (p[i] == q[i])
-                ++i;
-            FAIL() << what << ": video memory differs first at plane word " << i << " (byte "
-                   << 4 * i << ")";
+        for (headless::HeadlessPC* pc : {&driver_pc_, &untraced_pc_}) {
+            const std::string run = pc == &driver_pc_ ? "" : " (untraced)";
+            ASSERT_EQ(pc->machine().vga().bank(), walk_pc_.machine().vga().bank()) << what << run;
+            const uint32_t* p = pc->machine().vga().planes();
+            if (std::memcmp(p, q, pc::Vga::PLANE_SIZE * sizeof(uint32_t)) != 0) {
+                uint32_t i = 0;
+                while (p[i] == q[i])
+                    ++i;
+                FAIL() << what << run << ": video memory differs first at plane word " << i
+                       << " (byte " << 4 * i << ")";
+            }
         }
     }
 
@@ -307,6 +314,7 @@ class PackedWalk : public ::testing::TestWithParam<int> {
     }
 
     headless::HeadlessPC driver_pc_;
+    headless::HeadlessPC untraced_pc_;
     headless::HeadlessPC walk_pc_;
     std::mt19937 rng_{20261222};
 };

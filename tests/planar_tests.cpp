@@ -772,15 +772,23 @@ TEST(planar_draw_char, uses_the_low_byte_of_the_code) {
     EXPECT_EQ(s.lit(), (Pixels{{50, 50}}));
 }
 
-TEST(planar_draw_char, corner_outside_clip_draws_nothing_and_inside_draws_all) {
+TEST(planar_draw_char, corner_outside_clip_draws_nothing_and_inside_is_cut_at_the_clip) {
     Screen s;
     TestFont font(2, 1, {0xFF, 0xFF});
     set_clip(100, 100, 10, 10);
     GraphState.driver.draw_char(1, 9, 10);
     EXPECT_TRUE(s.lit().empty());
-    GraphState.driver.draw_char(1, 100, 100);  // the whole glyph, beyond clip_x1
-    Pixels want = row_pixels(100, 107, 100);
-    for (const Pixel& p : row_pixels(100, 107, 101))
+    GraphState.driver.draw_char(1, 97, 99);  // 4 x 2 of the 8 x 2 pixels inside
+    Pixels want = row_pixels(97, 100, 99);
+    for (const Pixel& p : row_pixels(97, 100, 100))
+        want.insert(p);
+    EXPECT_EQ(s.lit(), want);
+    // With clipping off the whole glyph is drawn.
+    GraphState.clip_enabled = 0;
+    GraphState.driver.draw_char(1, 200, 150);
+    for (const Pixel& p : row_pixels(200, 207, 150))
+        want.insert(p);
+    for (const Pixel& p : row_pixels(200, 207, 151))
         want.insert(p);
     EXPECT_EQ(s.lit(), want);
 }

@@ -1,6 +1,7 @@
 // Clipping shared by both drivers: points, lines (Cohen-Sutherland, in
 // place), fill rectangles, rectangle ordering and the first step of
-// draw_char.
+// draw_char, all against the clip box (ClipRect cut to the virtual screen).
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -15,12 +16,12 @@ namespace {
 
 enum Outcode : unsigned { LEFT = 1, TOP = 2, RIGHT = 4, BOTTOM = 8 };
 
-unsigned outcode(int16_t x, int16_t y) {
+unsigned outcode(const ClipRect& c, int16_t x, int16_t y) {
     unsigned code = 0;
-    if (x < GraphState.clip_x0) code |= LEFT;
-    if (y < GraphState.clip_y0) code |= TOP;
-    if (x > GraphState.clip_x1) code |= RIGHT;
-    if (y > GraphState.clip_y1) code |= BOTTOM;
+    if (x < c.x0) code |= LEFT;
+    if (y < c.y0) code |= TOP;
+    if (x > c.x1) code |= RIGHT;
+    if (y > c.y1) code |= BOTTOM;
     return code;
 }
 
@@ -39,8 +40,12 @@ bool intercept(int16_t& a, int16_t edge, int16_t b, int16_t c, int16_t d) {
 
 bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
     if (GraphState.clip_enabled != 0) {
-        unsigned code2 = outcode(x2, y2);
-        unsigned code1 = outcode(x1, y1);
+        const ClipRect c = clip_box();
+        // An empty box would leave a point between its edges flagged on both
+        // sides: nothing can be drawn, so nothing is moved.
+        if (box_empty(c)) return true;
+        unsigned code2 = outcode(c, x2, y2);
+        unsigned code1 = outcode(c, x1, y1);
         while ((code1 | code2) != 0) {
             if ((code1 & code2) != 0) return true;
             // Point 1 is the one to move; it is outside.
@@ -52,19 +57,19 @@ bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
             // Point 2 does not lie beyond the edge that point 1 is moved
             // onto, so the divisor is not 0; the check only guards it.
             if (code1 & LEFT) {
-                if (!intercept(y1, GraphState.clip_x0, x1, y2, x2)) return true;
-                x1 = GraphState.clip_x0;
+                if (!intercept(y1, c.x0, x1, y2, x2)) return true;
+                x1 = c.x0;
             } else if (code1 & TOP) {
-                if (!intercept(x1, GraphState.clip_y0, y1, x2, y2)) return true;
-                y1 = GraphState.clip_y0;
+                if (!intercept(x1, c.y0, y1, x2, y2)) return true;
+                y1 = c.y0;
             } else if (code1 & RIGHT) {
-                if (!intercept(y1, GraphState.clip_x1, x1, y2, x2)) return true;
-                x1 = GraphState.clip_x1;
+                if (!intercept(y1, c.x1, x1, y2, x2)) return true;
+                x1 = c.x1;
             } else {
-                if (!intercept(x1, GraphState.clip_y1, y1, x2, y2)) return true;
-                y1 = GraphState.clip_y1;
+                if (!intercept(x1, c.y1, y1, x2, y2)) return true;
+                y1 = c.y1;
             }
-            code1 = outcode(x1, y1);
+            code1 = outcode(c, x1, y1);
         }
     }
     // Compared as values, not as a 16-bit difference that could overflow.
@@ -88,8 +93,23 @@ void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
     order_rect4(x0, y0, x1, y1);
 }
 
+// The glyph is drawn from its corner, so only its right and bottom can pass
+// the clip box: the scan lines and the pixels across are cut there. With
+// clipping off nothing is cut, except that a character (a caller's own font of
+// any height, at any scale) never covers more pixels than video memory has
+// bytes.
 bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out) {
     if (clip_point(x, y)) return true;
+    const uint32_t lines = uint32_t{GraphState.char_height} * GraphState.text_vscale;
+    const uint32_t width = 8u * GraphState.text_hscale;
+    if (GraphState.clip_enabled != 0) {
+        const ClipRect c = clip_box();
+        out.lines = std::min<uint32_t>(lines, static_cast<uint32_t>(c.y1 - y + 1));
+        out.width = std::min<uint32_t>(width, static_cast<uint32_t>(c.x1 - x + 1));
+    } else {
+        out.lines = rows_within_memory(lines, width, VIDEO_MEMORY_BYTES);
+        out.width = width;
+    }
     // An 8-bit by 8-bit product: only the code's low byte selects the glyph.
     const uint16_t glyph_offset = static_cast<uint16_t>(
         static_cast<uint8_t>(code) * static_cast<uint8_t>(GraphState.char_height));

@@ -1,29 +1,47 @@
-// The point clip in line, for the drivers' per-pixel paths: clip_point is
-// this test behind a call.
+// Where the clip is applied: the box every clipping routine cuts to, and the
+// point, line and rectangle clips in line for the drivers' per-pixel paths
+// (clip_point, clip_line and clip_rect are these tests behind a call).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "graphics/core/graphics.h"
 
-// True when (x, y) lies outside ClipRect and clipping is on.
+// ClipRect cut to the virtual screen: what drawing with clipping on may
+// touch. ClipRect keeps what the caller stored (get_clip returns it); the box
+// is derived on every use, since callers store the edges directly. When the
+// two share no pixel (an inverted ClipRect, or one off the screen) the box is
+// empty, x0 > x1 or y0 > y1, and every test against it fails. Its edges are
+// never negative, so a negative coordinate lies outside it.
+[[gnu::always_inline]] inline ClipRect clip_box() {
+    const GraphStateRecord& g = GraphState;
+    return {std::max<int16_t>(g.clip_x0, 0), std::max<int16_t>(g.clip_y0, 0),
+            std::min(g.clip_x1, g.virtual_max_x), std::min(g.clip_y1, g.virtual_max_y)};
+}
+
+[[gnu::always_inline]] inline bool box_empty(const ClipRect& c) {
+    return c.x0 > c.x1 || c.y0 > c.y1;
+}
+
+// True when (x, y) lies outside the clip box and clipping is on.
 [[gnu::always_inline]] inline bool point_clipped(int16_t x, int16_t y) {
     if (GraphState.clip_enabled == 0) return false;
-    // Unsigned: a negative coordinate lies beyond any non-negative edge.
-    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
-    return u(x) < u(GraphState.clip_x0) || u(x) > u(GraphState.clip_x1) ||
-           u(y) < u(GraphState.clip_y0) || u(y) > u(GraphState.clip_y1);
+    const ClipRect c = clip_box();
+    return x < c.x0 || x > c.x1 || y < c.y0 || y > c.y1;
 }
 
 // clip_line with the common case in line: clipping off, or both ends inside
-// ClipRect, leaves the ends as they are, ordered by x. False: something to draw.
+// the clip box, leaves the ends as they are, ordered by x. False: something
+// to draw.
 [[gnu::always_inline]] inline bool line_clipped(int16_t& x1, int16_t& y1, int16_t& x2,
                                                 int16_t& y2) {
-    const bool inside =
-        GraphState.clip_enabled == 0 ||
-        (x1 >= GraphState.clip_x0 && x1 <= GraphState.clip_x1 && x2 >= GraphState.clip_x0 &&
-         x2 <= GraphState.clip_x1 && y1 >= GraphState.clip_y0 && y1 <= GraphState.clip_y1 &&
-         y2 >= GraphState.clip_y0 && y2 <= GraphState.clip_y1);
+    bool inside = GraphState.clip_enabled == 0;
+    if (!inside) {
+        const ClipRect c = clip_box();
+        inside = x1 >= c.x0 && x1 <= c.x1 && x2 >= c.x0 && x2 <= c.x1 && y1 >= c.y0 && y1 <= c.y1 &&
+                 y2 >= c.y0 && y2 <= c.y1;
+    }
     if (!inside) return clip_line(x1, y1, x2, y2);
     if (x2 < x1) {
         std::swap(x1, x2);
@@ -43,13 +61,24 @@
     }
     if (y1 < y0) return true;
     if (GraphState.clip_enabled == 0) return false;
-    if (x1 < GraphState.clip_x0 || x0 > GraphState.clip_x1 || y1 < GraphState.clip_y0 ||
-        y0 > GraphState.clip_y1) {
-        return true;
-    }
-    if (x0 < GraphState.clip_x0) x0 = GraphState.clip_x0;
-    if (y0 < GraphState.clip_y0) y0 = GraphState.clip_y0;
-    if (x1 > GraphState.clip_x1) x1 = GraphState.clip_x1;
-    if (y1 > GraphState.clip_y1) y1 = GraphState.clip_y1;
+    const ClipRect c = clip_box();
+    // An empty box fails one of these whatever the rectangle.
+    if (x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1 || box_empty(c)) return true;
+    x0 = std::max(x0, c.x0);
+    y0 = std::max(y0, c.y0);
+    x1 = std::min(x1, c.x1);
+    y1 = std::min(y1, c.y1);
     return false;
+}
+
+// The most rows of `row_bytes` bytes each that one call writes: `rows`, or as
+// many whole rows as `memory_bytes` (what video memory holds, per plane in the
+// planar modes) has room for, at least one. Drawing within the virtual screen
+// never comes near it; with clipping off, or in the routines that do not
+// clip, it keeps a call with wild corners from writing the same memory over
+// and over for minutes.
+[[gnu::always_inline]] inline uint32_t rows_within_memory(uint32_t rows, uint32_t row_bytes,
+                                                          uint32_t memory_bytes) {
+    if (row_bytes == 0) return rows;
+    return std::min(rows, std::max<uint32_t>(1, memory_bytes / row_bytes));
 }

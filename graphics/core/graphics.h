@@ -127,14 +127,25 @@ extern GraphStateRecord GraphState;
 // Graphics state, clipping and fill settings
 // ---------------------------------------------------------------------------
 
-// True when (x, y) lies outside ClipRect (unsigned comparisons).
+// The adapter's memory: four planes of 256 KB, seen as one linear 1 MB (16
+// banks of 64 KB) in the 256-colour modes. No drawing call writes more than
+// this, whatever its coordinates.
+constexpr uint32_t VIDEO_MEMORY_BYTES = 0x100000;
+
+// With clipping on, drawing touches only pixels that lie both inside ClipRect
+// and on the virtual screen (0..virtual_max_x, 0..virtual_max_y): the clip
+// routines cut to that box, and a ClipRect that shares no pixel with the
+// screen (inverted, or off it) clips everything away. ClipRect itself keeps
+// the edges as stored.
+//
+// True when (x, y) lies outside the clip and clipping is on.
 bool clip_point(int16_t x, int16_t y);
 // Cohen-Sutherland clip in place; true when the line is rejected. On
 // acceptance point 1 is the left end.
 bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
 // The clip of fill_rect: orders the corners by x (as clip_line does), rejects
 // a rectangle whose first corner then lies below its second, and clips to the
-// exact intersection with ClipRect. True when nothing is left to fill.
+// exact intersection with the clip. True when nothing is left to fill.
 bool clip_rect(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
 void order_rect4(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
 void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
@@ -144,8 +155,12 @@ struct CharSetup {
     dos::FarPtr glyph;   // first byte of the glyph
     PixelAddress pixel;  // video position of the corner
     uint16_t rows;       // char_height
+    // What is drawn of the text_hscale x text_vscale glyph: its first `lines`
+    // scan lines, of each its first `width` pixels (the rest is clipped).
+    uint32_t lines;
+    uint32_t width;
 };
-// True when the character is rejected (its corner lies outside ClipRect).
+// True when the character is rejected (its corner lies outside the clip).
 bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out);
 
 void clear_screen();

@@ -8,10 +8,13 @@
 // it. Finally every span is filled with one fill_rect. The screen is read only
 // along the outlines (get_pixel) and along the spans (scan_border).
 //
-// Pixels on or outside the edges of ClipRect count as border without being
-// read; only pixels strictly inside ClipRect are read.
+// Pixels on or outside the edges of the clip box (ClipRect cut to the virtual
+// screen) count as border without being read; only pixels strictly inside it
+// are read, and only they can be filled. The outlines therefore never leave
+// the screen, and their points sort by x as unsigned words correctly.
 #include <algorithm>
 
+#include "graphics/core/clip.h"
 #include "graphics/core/graphics.h"
 
 namespace {
@@ -70,23 +73,34 @@ struct Range {
     bool contains(int32_t v) const { return static_cast<uint32_t>(v - first) < count; }
 };
 
-// "Counts as border" for the trace, with ClipRect, the border colour and the
-// driver's get_pixel taken once per trace (no slot changes them). Pixels on
-// or outside the edges of ClipRect count without being read.
+// The pixels that are read: strictly inside the clip box (first..last in x
+// and in y; empty ranges when there are none).
+struct Inner {
+    int32_t x_first, x_last, y_first, y_last;
+
+    static Inner current() {
+        const ClipRect c = clip_box();
+        return {c.x0 + 1, c.x1 - 1, c.y0 + 1, c.y1 - 1};
+    }
+};
+
+// "Counts as border" for the trace, with the inner pixels, the border colour
+// and the driver's get_pixel taken once per trace (no slot changes them).
+// Pixels that are not inner count without being read.
 struct BorderTest {
-    Range inner_x, inner_y;  // strictly inside ClipRect
-    Range core_x, core_y;    // with every neighbour strictly inside ClipRect
+    Range inner_x, inner_y;  // the inner pixels
+    Range core_x, core_y;    // with every neighbour inner
     uint16_t colour;
     uint8_t (*get_pixel)(int16_t x, int16_t y);
 
     static BorderTest current() {
-        const GraphStateRecord& g = GraphState;
-        return {Range::between(g.clip_x0 + 1, g.clip_x1 - 1),
-                Range::between(g.clip_y0 + 1, g.clip_y1 - 1),
-                Range::between(g.clip_x0 + 2, g.clip_x1 - 2),
-                Range::between(g.clip_y0 + 2, g.clip_y1 - 2),
+        const Inner in = Inner::current();
+        return {Range::between(in.x_first, in.x_last),
+                Range::between(in.y_first, in.y_last),
+                Range::between(in.x_first + 1, in.x_last - 1),
+                Range::between(in.y_first + 1, in.y_last - 1),
                 border,
-                g.driver.get_pixel};
+                GraphState.driver.get_pixel};
     }
     bool operator()(int16_t x, int16_t y) const {
         if (!inner_x.contains(x) || !inner_y.contains(y)) return true;
@@ -149,12 +163,13 @@ void note_move(Tracer& t, uint8_t d) {
 }
 
 // Moves a closed trace can make: its state after a move is the pixel and the
-// (even) search direction, and it stays within one pixel of ClipRect, so a
-// trace that has not come back within 4 moves per pixel of ClipRect grown by
+// (even) search direction, and it stays within one pixel of the inner pixels,
+// so a trace that has not come back within 4 moves per pixel of them grown by
 // two on every side is circling a loop that misses its start pixel.
 uint64_t max_trace_steps() {
-    const int64_t w = std::max<int64_t>(0, int64_t{GraphState.clip_x1} - GraphState.clip_x0 + 1);
-    const int64_t h = std::max<int64_t>(0, int64_t{GraphState.clip_y1} - GraphState.clip_y0 + 1);
+    const Inner in = Inner::current();
+    const int64_t w = std::max<int64_t>(0, int64_t{in.x_last} - in.x_first + 1);
+    const int64_t h = std::max<int64_t>(0, int64_t{in.y_last} - in.y_first + 1);
     return static_cast<uint64_t>(4 * (w + 4) * (h + 4));
 }
 
@@ -280,13 +295,14 @@ uint16_t next_span(uint16_t i) {
 // resume_index is the span's first point. Not found: resume_index is
 // point_count.
 bool find_island(int16_t& x, int16_t& y) {
+    const ClipRect c = clip_box();
     for (uint16_t i = next_span(resume_index); i < point_count;
          i = next_span(static_cast<uint16_t>(i + 2))) {
         const BoundaryPoint& a = points[i];
         const BoundaryPoint& b = points[i + 1];
-        // A span on a line outside ClipRect holds no pixel that can be read.
-        if (a.y < GraphState.clip_y0 || a.y > GraphState.clip_y1) continue;
-        const auto from = static_cast<int16_t>(std::max<int>(a.x + 1, GraphState.clip_x0));
+        // A span on a line outside the clip box holds no pixel that can be read.
+        if (a.y < c.y0 || a.y > c.y1) continue;
+        const auto from = static_cast<int16_t>(std::max<int>(a.x + 1, c.x0));
         const int16_t s = GraphState.driver.scan_border(from, a.y, border);
         if (s < b.x) {
             x = s;
@@ -321,21 +337,21 @@ void fill_boundary_spans() {
 }  // namespace
 
 // Fills the region round (x, y) bounded by pixels of border_colour (and by
-// the edges of ClipRect). A seed outside ClipRect has no region and fills
-// nothing; so does a fill whose outlines need more than MAX_BOUNDARY_POINTS
-// points, or whose trace never closes: nothing is drawn and pattern_row is
-// left as it was.
+// the edges of the clip box). A seed outside the box has no region and fills
+// nothing; so does a fill whose outlines need more than
+// MAX_BOUNDARY_POINTS points, or whose trace never closes: nothing is drawn
+// and pattern_row is left as it was.
 void seed_fill(int16_t x, int16_t y, uint16_t border_colour) {
     border = border_colour;
     point_count = 0;
     resume_index = 0;
     abandoned = false;
-    if (x < GraphState.clip_x0 || x > GraphState.clip_x1 || y < GraphState.clip_y0 ||
-        y > GraphState.clip_y1) {
-        return;
-    }
+    const ClipRect c = clip_box();
+    if (x < c.x0 || x > c.x1 || y < c.y0 || y > c.y1) return;
 
-    int16_t start_x = GraphState.driver.scan_border(x, y, border);
+    // The scan stops at clip_x1, which may lie past the screen: the trace
+    // starts on the box's edge at the latest.
+    int16_t start_x = std::min(GraphState.driver.scan_border(x, y, border), c.x1);
     int16_t start_y = y;
     do {
         trace_contour(start_x, start_y);

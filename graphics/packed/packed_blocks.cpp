@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 
+#include "graphics/core/clip.h"
 #include "graphics/packed/packed.h"
 
 namespace packed {
@@ -62,6 +63,13 @@ class ReplaceWhileCopying {
     ReplaceWhileCopying& operator=(const ReplaceWhileCopying&) = delete;
 };
 
+// Rows y0..y1 (ordered) of a copy, as many as video memory holds rows of
+// `width` bytes: a block with wild corners keeps its top rows.
+uint32_t block_rows(int16_t y0, int16_t y1, uint32_t width) {
+    return rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), width,
+                              VIDEO_MEMORY_BYTES);
+}
+
 // Whole rows of `width` bytes an ImageBuffer can hold with `height` rows asked
 // for: never more than MAX_IMAGE_PIXELS pixels.
 uint32_t image_rows(uint32_t height, uint32_t width) {
@@ -86,40 +94,53 @@ constexpr std::array<uint8_t, 256> REVERSED = [] {
 }();
 
 // The glyph at setup, each 1 bit a hscale x vscale block of colour, 0 bits
-// leaving the screen as it is. SCALED false: hscale and vscale are 1, known
-// here so that the loops fold away.
+// leaving the screen as it is, of each of its first `lines` scan lines the
+// first `width` pixels (char_setup's clip). SCALED false: hscale and vscale
+// are 1, known here so that the loops fold away.
 template <bool SCALED>
 [[gnu::always_inline]] inline void draw_glyph(const CharSetup& setup, uint8_t hscale,
                                               uint8_t vscale) {
     if constexpr (!SCALED) hscale = vscale = 1;
+    const uint32_t width = setup.width;
+    if (width == 0) return;  // text_hscale 0: nothing across
     const uint16_t seg = GraphState.video_seg;
     const uint8_t colour = GraphState.text_colour;
     const uint32_t line_bytes = GraphState.bytes_per_line;
-    const uint32_t glyph_bytes = 8u * hscale;  // one scan line of the glyph
+    // Glyph columns drawn whole, and the pixels drawn of the one after (when
+    // the clip cuts through it); the glyph bits of the columns left of the cut.
+    const uint32_t whole = width / hscale;
+    const uint32_t part = width % hscale;
+    const uint32_t drawn = whole + (part != 0 ? 1 : 0);
+    const uint8_t columns = drawn >= 8 ? 0xFF : static_cast<uint8_t>((1u << drawn) - 1);
     Cursor at{setup.pixel.offset, setup.pixel.bank};
-    for (uint16_t row = 0; row < setup.rows; ++row) {
+    uint32_t lines = setup.lines;
+    for (uint16_t row = 0; lines != 0; ++row) {
         const uint8_t bits =
             dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
-        for (uint8_t line = 0; line < vscale; ++line) {
+        for (uint8_t line = 0; line < vscale && lines != 0; ++line, --lines) {
             const Cursor start = at;
-            if (at.offset + glyph_bytes <= 0xFFFF) {
+            if (at.offset + width <= 0xFFFF) {
                 // No step of this scan line carries, so no bank is selected
                 // and only the offset moves: the pixel stores of the 1 bits,
                 // left to right. With the bits reversed, bit i is pixel i and
                 // the lowest 1 bit is the next pixel.
-                for (unsigned left = REVERSED[bits]; left != 0; left &= left - 1) {
+                for (unsigned left = REVERSED[bits] & columns; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);
+                    const uint32_t n = static_cast<uint32_t>(i) == whole ? part : hscale;
                     const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
-                    for (uint8_t h = 0; h < hscale; ++h)
+                    for (uint32_t h = 0; h < n; ++h)
                         dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);
                 }
             } else {
-                for (uint8_t mask = 0x80; mask != 0; mask >>= 1) {
+                uint32_t left = width;
+                for (uint8_t mask = 0x80; mask != 0 && left != 0; mask >>= 1) {
+                    const uint32_t n = std::min<uint32_t>(hscale, left);
+                    left -= n;
                     if ((bits & mask) == 0) {
-                        at.advance(hscale);
+                        at.advance(static_cast<int32_t>(n));
                         continue;
                     }
-                    for (uint8_t h = 0; h < hscale; ++h) {
+                    for (uint32_t h = 0; h < n; ++h) {
                         dos::xchgb(seg, at.offset, colour);
                         at.step_right();
                     }
@@ -142,8 +163,9 @@ template <bool SCALED>
 }  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
-// text_colour; 0 bits leave the screen as it is. Only the corner is clipped.
-// Text at scale 1 has a walk of its own.
+// text_colour; 0 bits leave the screen as it is. The corner is clipped, and
+// the glyph cut where it passes the clip (char_setup). Text at scale 1 has a
+// walk of its own.
 [[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup setup;
     if (char_setup(code, x, y, setup)) return;
@@ -222,14 +244,14 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
 void copy_block(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x, int16_t dest_y) {
     order_rect6(x0, y0, x1, y1);
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
-    const int32_t rows = int32_t{y1} - y0 + 1;
+    const uint32_t rows = block_rows(y0, y1, width);
     const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
     const uint16_t seg = GraphState.video_seg;
     CopySide src = side_at(x0, y0);
     CopySide dst = side_at(dest_x, dest_y);
     const ReplaceWhileCopying replace;
     CopyBanks banks(dst.bank);
-    for (int32_t row = 0; row < rows; ++row) {
+    for (uint32_t row = 0; row < rows; ++row) {
         if (src.bank == dst.bank && src.offset + width <= 0xFFFF && dst.offset + width <= 0xFFFF) {
             banks.select(src.bank);
             dos::rep_movsb(seg, dst.offset, seg, src.offset, width);
@@ -256,7 +278,8 @@ void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t 
                         int16_t dest_y) {
     order_rect6(x0, y0, x1, y1);
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
-    const int32_t rows = int32_t{y1} - y0 + 1;
+    const uint32_t rows = block_rows(y0, y1, width);
+    y1 = static_cast<int16_t>(y0 + rows - 1);  // the block copy_block would move
     const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
     const uint16_t seg = GraphState.video_seg;
     CopySide src = side_at(x1, y1);
@@ -264,7 +287,7 @@ void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t 
         side_at(static_cast<int16_t>(dest_x + (x1 - x0)), static_cast<int16_t>(dest_y + (y1 - y0)));
     const ReplaceWhileCopying replace;
     CopyBanks banks(dst.bank);
-    for (int32_t row = 0; row < rows; ++row) {
+    for (uint32_t row = 0; row < rows; ++row) {
         uint32_t n = width;  // bytes of this row still to move
         while (n > 0) {
             if (src.bank == dst.bank && src.offset >= n && dst.offset >= n) {

@@ -259,12 +259,14 @@ template <bool SOLID>
     GraphState.style_bits = style;
 }
 
-// Clipped to the exact intersection with ClipRect (clip_rect); corners whose
-// y order is reversed once x is ordered give no rows.
+// Clipped to the exact intersection with the clip (clip_rect); corners whose
+// y order is reversed once x is ordered give no rows. With clipping off, a
+// rectangle with more pixels than video memory has bytes keeps its top rows.
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-    if (clip_rect(x0, y0, x1, y1)) return;
+    if (rect_clipped(x0, y0, x1, y1)) return;
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
-    const uint32_t rows = static_cast<uint32_t>(int32_t{y1} - y0 + 1);
+    const uint32_t rows =
+        rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), width, VIDEO_MEMORY_BYTES);
     const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
     const uint8_t colour = GraphState.fill_colour;
     Cursor at = cursor_at(x0, y0);
@@ -273,10 +275,7 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (GraphState.write_op == WRITE_REPLACE && std::equal(pattern, pattern + 8, SOLID)) {
         if (row_advance == 0) {
             // Whole rows: one run of video memory, stored bank by bank.
-            uint64_t left = uint64_t{width} * rows;
-            for (; left > 0x80000000u; left -= 0x80000000u)
-                store_run(at, 0x80000000u, colour);
-            store_run(at, static_cast<uint32_t>(left), colour);
+            store_run(at, width * rows, colour);
             return;
         }
         for (uint32_t row = 0; row < rows; ++row) {

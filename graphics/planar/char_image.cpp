@@ -1,4 +1,5 @@
 // Bitmap characters and images of the planar driver.
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -20,11 +21,13 @@ void char_row_unscaled(BitMask& bit_mask, VideoPtr p, unsigned shift, uint8_t gl
 }
 
 // Any horizontal scale: each glyph bit becomes hscale pixels from `mask` on,
-// a write whenever a byte is complete and one for the last, partial byte.
-void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale, uint8_t glyph) {
+// the first `width` of them drawn, a write whenever a byte is complete and
+// one for the last, partial byte.
+void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale, uint8_t glyph,
+                     uint32_t width) {
     uint8_t bits = 0;
-    for (uint8_t bit = 0x80; bit != 0; bit >>= 1) {
-        for (uint8_t k = 0; k < hscale; ++k) {
+    for (uint8_t bit = 0x80; bit != 0 && width != 0; bit >>= 1) {
+        for (uint8_t k = 0; k < hscale && width != 0; ++k, --width) {
             if (glyph & bit) bits |= mask;
             mask >>= 1;
             if (mask == 0) {
@@ -41,7 +44,8 @@ void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale
 }  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
-// text_colour under write_op. The pixels of one byte are written at once.
+// text_colour under write_op, as far as char_setup lets it reach. The pixels
+// of one byte are written at once.
 void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup c;
     if (char_setup(code, x, y, c)) return;
@@ -51,27 +55,31 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     const uint8_t vscale = GraphState.text_vscale;
     const uint16_t step = GraphState.bytes_per_line;
     const auto shift = static_cast<unsigned>(std::countl_zero(c.pixel.mask));  // 0..7
+    // At scale 1 across, the glyph bits left of the clipped columns (width
+    // is at most 8 there).
+    const auto columns = static_cast<uint8_t>(0xFF00u >> std::min<uint32_t>(c.width, 8));
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
     if (hscale == 1 && vscale == 1) {
         // The common text case, in a loop of its own (fewer live values).
-        for (uint16_t r = 0; r < c.rows; ++r) {
+        for (uint32_t r = 0; r < c.lines; ++r) {
             const uint8_t glyph =
-                dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
+                dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r)) & columns;
             if (glyph != 0) char_row_unscaled(bit_mask, row, shift, glyph);
             step_down(row, step);
         }
         return;
     }
-    for (uint16_t r = 0; r < c.rows; ++r) {
+    uint32_t lines = c.lines;
+    for (uint16_t r = 0; lines != 0; ++r) {
         const uint8_t glyph =
             dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
-        for (uint8_t repeat = 0; repeat < vscale; ++repeat) {
+        for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
             if (glyph != 0) {
                 if (hscale == 1) {
-                    char_row_unscaled(bit_mask, row, shift, glyph);
+                    char_row_unscaled(bit_mask, row, shift, glyph & columns);
                 } else {
-                    char_row_scaled(bit_mask, row, c.pixel.mask, hscale, glyph);
+                    char_row_scaled(bit_mask, row, c.pixel.mask, hscale, glyph, c.width);
                 }
             }
             step_down(row, step);
@@ -90,9 +98,12 @@ void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) 
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
-    uint32_t height = static_cast<uint32_t>(int32_t{y1} - y0 + 1);
-    if (height > MAX_IMAGE_ROWS) height = MAX_IMAGE_ROWS;
     const uint16_t row_bytes = static_cast<uint16_t>((width - 1) / 8 + 1);
+    // No more rows than the height word and video memory hold: the header
+    // says how many were taken.
+    const uint32_t height = rows_within_memory(
+        std::min<uint32_t>(static_cast<uint32_t>(int32_t{y1} - y0 + 1), MAX_IMAGE_ROWS), row_bytes,
+        PLANE_BYTES);
     const uint8_t last_mask = static_cast<uint8_t>(0xFF << (7 - ((width - 1) & 7)));
     buffer[0] = static_cast<uint8_t>(height);
     buffer[1] = static_cast<uint8_t>(height >> 8);
@@ -129,8 +140,12 @@ void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) 
 // covers exactly the image's pixels. Leaves map mask 0Fh, colour don't care
 // 00h and the begin_draw state.
 void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
-    const uint32_t height = buffer[0] | (buffer[1] << 8);
     const uint16_t row_bytes = static_cast<uint16_t>(buffer[2] | (buffer[3] << 8));
+    // A header claiming more than video memory holds (get_image never writes
+    // one) is cut to the rows that fit: the buffer is read no further than
+    // the largest image.
+    const uint32_t height =
+        rows_within_memory(buffer[0] | (uint32_t{buffer[1]} << 8), row_bytes, PLANE_BYTES);
     const uint8_t last_mask = buffer[4];
 
     end_draw();

@@ -182,17 +182,20 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
 
 }  // namespace
 
-// A horizontal line wholly inside ClipRect (the common case of fills and
+// A horizontal line wholly inside the clip box (the common case of fills and
 // outlines) goes straight to its span; the rest, and a line in one pixel,
-// takes general_line. With the ends ordered, left >= clip_x0 and right <=
-// clip_x1 put both inside.
+// takes general_line. With the ends ordered, left >= x0 and right <= x1 of
+// the box put both inside.
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2 && x1 != x2) {
         const int16_t left = x1 < x2 ? x1 : x2;
         const int16_t right = x1 < x2 ? x2 : x1;
-        if (GraphState.clip_enabled == 0 ||
-            (y1 >= GraphState.clip_y0 && y1 <= GraphState.clip_y1 && left >= GraphState.clip_x0 &&
-             right <= GraphState.clip_x1)) {
+        bool inside = GraphState.clip_enabled == 0;
+        if (!inside) {
+            const ClipRect c = clip_box();
+            inside = y1 >= c.y0 && y1 <= c.y1 && left >= c.x0 && right <= c.x1;
+        }
+        if (inside) {
             horizontal_line(left, y1, right);
             return;
         }

@@ -37,6 +37,8 @@ constexpr uint8_t MODE_WRITE_0 = 0x00;
 constexpr uint8_t MODE_WRITE_1 = 0x01;  // each write stores the four latches
 constexpr uint8_t MODE_READ_1 = 0x08;   // reads compare against colour compare
 constexpr uint8_t ALL_PLANES = 0x0F;
+// Video memory of one plane: a byte address holds 8 pixels of each plane.
+constexpr uint32_t PLANE_BYTES = VIDEO_MEMORY_BYTES / 4;
 
 [[gnu::always_inline]] inline void gc_write(uint8_t index, uint8_t value) {
     dos::outpw(GC_INDEX, static_cast<uint16_t>((value << 8) | index));

@@ -153,7 +153,10 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (rect_clipped(x0, y0, x1, y1)) return;
     const Span span = span_setup(x0, y0, x1);
-    const int32_t rows = int32_t{y1} - y0 + 1;
+    // Clipping off lets any corners through: a rectangle with more bytes than
+    // video memory holds keeps its top rows.
+    const auto rows = static_cast<int32_t>(
+        rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), span.n + 1u, PLANE_BYTES));
     if (rows == 1) {
         const uint8_t pattern = GraphState.fill_pattern[GraphState.pattern_row & 7u];
         gc_write(GC_SET_RESET, GraphState.fill_colour);
