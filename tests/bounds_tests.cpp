@@ -335,6 +335,13 @@ struct Bounded {
     std::function<void()> cut;
 };
 
+// A FillPattern with a row of holes, under XOR: each pixel stored counts.
+void patterned_xor() {
+    GraphState.fill_pattern[2] = 0x5A;
+    GraphState.write_op = WRITE_XOR;
+    GraphState.driver.begin_draw();
+}
+
 void copy(bool reverse, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dx, int16_t dy) {
     (reverse ? GraphState.driver.copy_block_reverse : GraphState.driver.copy_block)(x0, y0, x1, y1,
                                                                                     dx, dy);
@@ -358,8 +365,8 @@ void PrintTo(const Bounded& b, std::ostream* out) {
 class bounded_work : public testing::TestWithParam<Bounded> {};
 
 // Packed: 1 MB of video memory holds 16 rows of 65,536 bytes. Planar: 256 KB
-// per plane hold 4 rows of a fill from x = -32768 to 32767 (from byte 4096
-// round to byte 4095: 65,536 bytes a row), or 64 rows of a copy from x = 0 to
+// per plane hold 4 rows of a fill from x = -32768 to 32759 (from byte 4096
+// round to byte 4094: 65,535 bytes a row), or 64 rows of a copy from x = 0 to
 // 32767 (4,096 bytes).
 TEST_P(bounded_work, wild_corners_draw_the_rows_video_memory_holds) {
     const Bounded& b = GetParam();
@@ -382,15 +389,11 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { GraphState.driver.fill_rect(-32768, -32768, 32767, -32768 + 15); }},
         Bounded{"packed_fill_rect_patterned_xor", 3,
                 [] {
-                    GraphState.fill_pattern[2] = 0x5A;
-                    GraphState.write_op = WRITE_XOR;
-                    GraphState.driver.begin_draw();
+                    patterned_xor();
                     GraphState.driver.fill_rect(-32768, 0, 32767, 32767);
                 },
                 [] {
-                    GraphState.fill_pattern[2] = 0x5A;
-                    GraphState.write_op = WRITE_XOR;
-                    GraphState.driver.begin_draw();
+                    patterned_xor();
                     GraphState.driver.fill_rect(-32768, 0, 32767, 15);
                 }},
         Bounded{"packed_copy_block", 4, [] { copy(false, -32768, -32768, 32767, 32767, 5, 7); },
@@ -398,13 +401,28 @@ INSTANTIATE_TEST_SUITE_P(
         Bounded{"packed_copy_block_reverse", 2,
                 [] { copy(true, -32768, -32768, 32767, 32767, 5, 7); },
                 [] { copy(true, -32768, -32768, 32767, -32768 + 15, 5, 7); }},
-        Bounded{"planar_fill_rect", 1,
-                [] { GraphState.driver.fill_rect(-32768, -32768, 32767, 32767); },
-                [] { GraphState.driver.fill_rect(-32768, -32768, 32767, -32768 + 3); }},
+        Bounded{"planar_fill_rect_patterned_xor", 1,
+                [] {
+                    patterned_xor();
+                    GraphState.driver.fill_rect(-32768, -32768, 32759, 32767);
+                },
+                [] {
+                    patterned_xor();
+                    GraphState.driver.fill_rect(-32768, -32768, 32759, -32768 + 3);
+                }},
         Bounded{"planar_copy_block", 1, [] { copy(false, 0, -32768, 32767, 32767, 8, 3); },
                 [] { copy(false, 0, -32768, 32767, -32768 + 63, 8, 3); }},
         Bounded{"planar_copy_block_reverse", 6, [] { copy(true, 0, -32768, 32767, 32767, 8, 3); },
                 [] { copy(true, 0, -32768, 32767, -32768 + 63, 8, 3); }},
+        // Swept from the bottom, 32 lines of 32,001 pixels fit in 1 MB, the
+        // 33rd would not.
+        Bounded{"packed_polygon", 4,
+                [] {
+                    const int16_t xs[] = {-16000, 16000, 16000, -16000};
+                    const int16_t ys[] = {-16000, -16000, 16000, 16000};
+                    fill_polygon(4, xs, ys);
+                },
+                [] { GraphState.driver.fill_rect(-16000, 16000 - 31, 16000, 16000); }},
         // 2,040 pixels across: 514 lines fill 1 MB (packed); the planar
         // driver keeps as many.
         Bounded{"packed_tall_character", 4,

@@ -1,6 +1,7 @@
 // Polygon fill: an edge table sorted by starting scan line and a sweep from
 // the polygon's bottom line (largest y) up to its top, filling between pairs
 // of crossings (even-odd rule) with one fill_rect per span.
+#include <cstdlib>
 #include <utility>
 
 #include "graphics/core/graphics.h"
@@ -66,8 +67,15 @@ void add_edge(int16_t next_y) {
 
 // The sweep's counters are locals, so that they live in registers across the
 // fill_rect calls instead of being stored and reloaded around each.
+//
+// With clipping off nothing cuts the spans, and a polygon far larger than the
+// screen would write the same video memory over and over for minutes: once
+// it has filled as many pixels as video memory has bytes, it fills no more.
 void sweep() {
     const DriverTable& d = GraphState.driver;
+    const bool clipped = GraphState.clip_enabled != 0;
+    int64_t budget = VIDEO_MEMORY_BYTES;  // pixels left to fill with clipping off
+
     int first_edge = 0;  // first edge of the active range not yet exhausted
     int last_edge = 0;   // last edge whose y_start the sweep has reached
     // Wider than the 16-bit lines so that a polygon reaching y = -32768 ends.
@@ -102,6 +110,10 @@ void sweep() {
             const int16_t xb = to_pixel(b.x);
             step_up(a);
             step_up(b);
+            if (!clipped) {
+                budget -= std::abs(int32_t{xb} - xa) + 1;
+                if (budget < 0) continue;
+            }
             const auto line = static_cast<int16_t>(y);
             d.fill_rect(xa, line, xb, line);
         }
