@@ -9,7 +9,18 @@ namespace dos {
 namespace detail {
 pc::Machine* attached = nullptr;
 uint32_t attachment = 0;
+#ifdef DOS_COUNT_ACCESSES
+uint64_t accesses = 0;
+#endif
 }  // namespace detail
+
+uint64_t accesses() {
+#ifdef DOS_COUNT_ACCESSES
+    return detail::accesses;
+#else
+    return 0;
+#endif
+}
 
 void attach(pc::Machine* machine) {
     detail::attached = machine;
@@ -55,6 +66,7 @@ void detail::rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16
 }
 
 void rep_movsb_down(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count) {
+    detail::count(count);
     pc::Machine& m = machine();
     while (count > 0) {
         // Going down, an offset wraps after it passes 0: runs of offset + 1 bytes.
@@ -89,6 +101,7 @@ uint32_t detail::scan_split(uint16_t seg, uint16_t off, uint8_t al, uint32_t cou
 }
 
 void copy_to_far(uint16_t seg, uint16_t off, const void* src, size_t count) {
+    detail::count(count);
     const uint8_t* p = static_cast<const uint8_t*>(src);
     pc::Machine& m = machine();
     for (size_t i = 0; i < count; ++i) {
@@ -97,6 +110,7 @@ void copy_to_far(uint16_t seg, uint16_t off, const void* src, size_t count) {
 }
 
 void copy_from_far(void* dst, uint16_t seg, uint16_t off, size_t count) {
+    detail::count(count);
     uint8_t* p = static_cast<uint8_t*>(dst);
     pc::Machine& m = machine();
     for (size_t i = 0; i < count; ++i) {

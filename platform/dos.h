@@ -17,7 +17,21 @@ using pc::Registers;
 namespace detail {
 extern pc::Machine* attached;
 extern uint32_t attachment;
+#ifdef DOS_COUNT_ACCESSES
+extern uint64_t accesses;
+[[gnu::always_inline]] inline void count(uint64_t n) {
+    accesses += n;
+}
+#else
+[[gnu::always_inline]] inline void count(uint64_t) {}
+#endif
 }  // namespace detail
+
+// Port reads and writes and bytes of far memory the program has asked for,
+// string instructions counting every byte, for tools that bound the work of
+// a call. Counted only in a build that defines DOS_COUNT_ACCESSES (the fuzz
+// targets); always 0 otherwise, where the calls cost nothing extra.
+uint64_t accesses();
 
 // Binds the program to a machine (nullptr detaches).
 void attach(pc::Machine* machine);
@@ -32,17 +46,21 @@ inline uint32_t attachment() {
 
 // --- Ports ---
 [[gnu::always_inline]] inline uint8_t inp(uint16_t port) {
+    detail::count(1);
     return machine().in8(port);
 }
 [[gnu::always_inline]] inline void outp(uint16_t port, uint8_t value) {
+    detail::count(1);
     machine().out8(port, value);
 }
 inline uint16_t inpw(uint16_t port) {
+    detail::count(2);
     return machine().in16(port);
 }
 // A 16-bit write to an index port: the low byte is the index, the high byte
 // the data, which goes to port + 1.
 [[gnu::always_inline]] inline void outpw(uint16_t port, uint16_t value) {
+    detail::count(2);
     machine().out16(port, value);
 }
 
@@ -55,9 +73,11 @@ struct FarPtr {
     return pc::linear_address(segment, offset);
 }
 [[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    detail::count(1);
     return machine().read8(linear(seg, off));
 }
 [[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    detail::count(1);
     machine().write8(linear(seg, off), v);
 }
 // Words are two bytes, low first; the second byte's offset wraps in the segment.
@@ -71,6 +91,7 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
 }
 // xchg with memory: reads the byte (loading the VGA latches), then writes v.
 [[gnu::always_inline]] inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
+    detail::count(1);
     return machine().exchange8(linear(seg, off), v);
 }
 
@@ -84,6 +105,7 @@ void rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff,
 // drivers' spans and fills are such strings.
 [[gnu::always_inline]] inline void rep_stosb(uint16_t seg, uint16_t off, uint8_t value,
                                              uint32_t count) {
+    detail::count(count);
     if (count <= 0x10000u - off) {
         machine().fill8(linear(seg, off), value, count);
         return;
@@ -93,6 +115,7 @@ void rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff,
 // Forward copy, byte by byte semantics (an overlapping forward copy repeats).
 [[gnu::always_inline]] inline void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg,
                                              uint16_t soff, uint32_t count) {
+    detail::count(count);
     if (count <= 0x10000u - doff && count <= 0x10000u - soff) {
         machine().copy8(linear(dseg, doff), linear(sseg, soff), count, false);
         return;
@@ -107,12 +130,14 @@ uint32_t scan_split(uint16_t seg, uint16_t off, uint8_t al, uint32_t count, bool
 // repne scasb: index of the first byte equal to al, or count when none.
 [[gnu::always_inline]] inline uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al,
                                                         uint32_t count) {
+    detail::count(count);
     if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, true);
     return detail::scan_split(seg, off, al, count, true);
 }
 // repe scasb: index of the first byte different from al, or count when none.
 [[gnu::always_inline]] inline uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al,
                                                         uint32_t count) {
+    detail::count(count);
     if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, false);
     return detail::scan_split(seg, off, al, count, false);
 }
