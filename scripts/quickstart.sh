@@ -6,6 +6,9 @@
 #   scripts/quickstart.sh web    build the editor's web page into build-web/web/
 #   scripts/quickstart.sh serve  build it and serve it on http://127.0.0.1:8000/ (PORT=...)
 #   scripts/quickstart.sh webtest  build it and test it in headless Chromium
+#   scripts/quickstart.sh fuzz   build the fuzz targets with clang and run each for
+#                                FUZZ_SECONDS (default 60), all at once, from the
+#                                seed corpora; a finding fails
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -20,6 +23,8 @@ TEST_PACKAGES="librsvg2-bin hp2xx linuxcnc-uspace hershey-fonts-data librecad-da
 # The web page: Emscripten (its optimiser needs Node and Debian's acorn), npm
 # for the terminal and the test driver, Chromium for the test.
 WEB_PACKAGES="emscripten node-acorn nodejs chromium"
+# The fuzz targets: their compiler and its libFuzzer runtime.
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 missing_of() {
     missing=""
@@ -70,6 +75,14 @@ install_web_packages() {
     fi
 }
 
+install_fuzz_packages() {
+    missing=$(missing_of $FUZZ_PACKAGES)
+    [ -z "$missing" ] && return 0
+    require_root "$missing"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+}
+
 # Emscripten's JavaScript optimiser finds Debian's acorn only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 
@@ -87,8 +100,43 @@ build_web() {
     cmake --build build-web -j "$(nproc)"
 }
 
+# Runs every fuzz target for FUZZ_SECONDS at once, each from its seed corpus
+# (new inputs go to build-fuzz/runs/<target>.corpus, findings beside them),
+# and fails if any finds something.
+fuzz_all() {
+    seconds=${FUZZ_SECONDS:-60}
+    runs=build-fuzz/runs
+    rm -rf "$runs"
+    mkdir -p "$runs"
+    for program in build-fuzz/bin/*_fuzz; do
+        target=$(basename "$program")
+        mkdir -p "$runs/$target.corpus"
+        (
+            if ! "$program" "$runs/$target.corpus" "fuzz/corpus/$target" \
+                -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+                -print_final_stats=1 -artifact_prefix="$runs/$target-" \
+                >"$runs/$target.log" 2>&1; then
+                echo "$target" >>"$runs/failed"
+            fi
+        ) &
+    done
+    wait
+    for program in build-fuzz/bin/*_fuzz; do
+        target=$(basename "$program")
+        done_line=$(grep 'DONE' "$runs/$target.log" | tail -n 1 | tr -s ' \t' ' ' || true)
+        echo "$target: ${done_line:-no result}"
+    done
+    if [ -s "$runs/failed" ]; then
+        for target in $(cat "$runs/failed"); do
+            echo "--- $target found something (input in $runs/$target-*):" >&2
+            tail -n 40 "$runs/$target.log" >&2
+        done
+        exit 1
+    fi
+}
+
 case "${1:-run}" in
-run | test | asan | webtest) install_packages "${1:-run}" ;;
+run | test | asan | webtest | fuzz) install_packages "${1:-run}" ;;
 esac
 case "${1:-run}" in
 run)
@@ -120,8 +168,15 @@ webtest)
     WEB_DIR=build-web/web SESSION=build/bin/fontedit_session TEST_OUTPUT_DIR=build-web/test-output \
         node --test tests/web/page_test.mjs
     ;;
+fuzz)
+    install_fuzz_packages
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS=OFF -DBUILD_WINDOW_HOST=OFF >/dev/null
+    cmake --build build-fuzz -j "$(nproc)" --target fuzzers
+    fuzz_all
+    ;;
 *)
-    echo "usage: $0 run|test|asan|web|serve|webtest" >&2
+    echo "usage: $0 run|test|asan|web|serve|webtest|fuzz" >&2
     exit 2
     ;;
 esac
