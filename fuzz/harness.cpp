@@ -176,7 +176,11 @@ void Session::begin(const char* name, Effect effect, uint64_t max_slot_calls) {
         box_ = {0, 0, GraphState.virtual_max_x, GraphState.virtual_max_y};
         clipping_ = true;
     }
-    std::memcpy(before_.data(), machine().vga().planes(), before_.size() * sizeof(uint32_t));
+    // Nothing to compare after a call that may change anything.
+    compare_ = effect != Effect::any && (effect != Effect::clipped || clipping_);
+    if (compare_) {
+        std::memcpy(before_.data(), machine().vga().planes(), before_.size() * sizeof(uint32_t));
+    }
     slot_calls = 0;
     slot_call_limit = max_slot_calls;
     accesses_at_start_ = dos::accesses();
@@ -198,10 +202,10 @@ void Session::end() {
 // planar, bit 7 - x mod 8 of byte y x bytes_per_line + x / 8 of each plane;
 // packed, byte y x bytes_per_line + x of the linear memory.
 void Session::check_changes() {
+    if (!compare_) return;
     const uint32_t* now = machine().vga().planes();
     if (std::memcmp(before_.data(), now, before_.size() * sizeof(uint32_t)) == 0) return;
     if (effect_ == Effect::none) fail("video memory changed");
-    if (effect_ == Effect::any || !clipping_) return;
     const uint32_t line = GraphState.bytes_per_line;
     const bool packed = GraphState.packed_mode == 1;
     uint64_t outside = 0;
@@ -216,9 +220,23 @@ void Session::check_changes() {
             first_y = static_cast<int32_t>(y);
         }
     };
+    const uint32_t* was = before_.data();
+    const auto row_inside = [&](uint32_t y, uint32_t x_first, uint32_t x_last) {
+        return y >= static_cast<uint32_t>(box_.y0) && static_cast<int32_t>(y) <= box_.y1 &&
+               x_first >= static_cast<uint32_t>(box_.x0) && static_cast<int32_t>(x_last) <= box_.x1;
+    };
     for (uint32_t i = 0; i < before_.size(); ++i) {
-        const uint32_t d = before_[i] ^ now[i];
+        const uint32_t d = was[i] ^ now[i];
         if (d == 0) continue;
+        // Most changed words lie wholly inside: 4 pixels of one row (packed),
+        // or 8 pixels of one row in each plane (planar).
+        if (packed) {
+            if ((4 * i) % line + 3 < line &&
+                row_inside(4 * i / line, 4 * i % line, 4 * i % line + 3))
+                continue;
+        } else if (row_inside(i / line, i % line * 8, i % line * 8 + 7)) {
+            continue;
+        }
         if (packed) {
             for (uint32_t p = 0; p < 4; ++p) {
                 if ((d >> (8 * p)) & 0xFF) place((4 * i + p) % line, (4 * i + p) / line);

@@ -68,6 +68,7 @@ class Session {
     Effect effect_ = Effect::none;
     ClipRect box_{};  // ClipRect cut to the virtual screen at the call
     bool clipping_ = false;
+    bool compare_ = false;  // video memory is compared after the call
     uint64_t max_slot_calls_ = 0;
     uint64_t accesses_at_start_ = 0;
 };
