@@ -1,7 +1,6 @@
 #include "fuzz/harness.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>

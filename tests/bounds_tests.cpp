@@ -362,6 +362,13 @@ void PrintTo(const Bounded& b, std::ostream* out) {
     *out << b.name;
 }
 
+// Glyph 0 of such a font 255 times as wide.
+void tall_character(uint16_t height) {
+    install_tall_font(height);
+    set_text_scale(255, 1);
+    GraphState.driver.draw_char(0, 3, 2);
+}
+
 class bounded_work : public testing::TestWithParam<Bounded> {};
 
 // Packed: 1 MB of video memory holds 16 rows of 65,536 bytes. Planar: 256 KB
@@ -425,28 +432,10 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { GraphState.driver.fill_rect(-16000, 16000 - 31, 16000, 16000); }},
         // 2,040 pixels across: 514 lines fill 1 MB (packed); the planar
         // driver keeps as many.
-        Bounded{"packed_tall_character", 4,
-                [] {
-                    install_tall_font(65535);
-                    set_text_scale(255, 1);
-                    GraphState.driver.draw_char(0, 3, 2);
-                },
-                [] {
-                    install_tall_font(514);
-                    set_text_scale(255, 1);
-                    GraphState.driver.draw_char(0, 3, 2);
-                }},
-        Bounded{"planar_tall_character", 5,
-                [] {
-                    install_tall_font(65535);
-                    set_text_scale(255, 1);
-                    GraphState.driver.draw_char(0, 3, 2);
-                },
-                [] {
-                    install_tall_font(514);
-                    set_text_scale(255, 1);
-                    GraphState.driver.draw_char(0, 3, 2);
-                }}),
+        Bounded{"packed_tall_character", 4, [] { tall_character(65535); },
+                [] { tall_character(514); }},
+        Bounded{"planar_tall_character", 5, [] { tall_character(65535); },
+                [] { tall_character(514); }}),
     [](const testing::TestParamInfo<Bounded>& info) { return info.param.name; });
 
 // The largest planar image: 4 planes of 256 KB after its 5-byte header.

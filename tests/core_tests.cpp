@@ -2,8 +2,14 @@
 // char_setup and clear_screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/core/graphics.h"
@@ -171,6 +177,55 @@ TEST(clip_rect, clips_to_the_exact_intersection) {
     x0 = -5, y0 = -5, x1 = 700, y1 = 900;
     EXPECT_FALSE(clip_rect(x0, y0, x1, y1));
     EXPECT_EQ((std::vector<int16_t>{x0, y0, x1, y1}), (std::vector<int16_t>{-5, -5, 700, 900}));
+}
+
+// Every ClipRect, sound or wild, against points and rectangles on, around and
+// far off the screen: clip_point and clip_rect (whose common cases are tested
+// without forming the clip box) give what the box does, the box being
+// ClipRect cut to the virtual screen, formed here pixel by pixel.
+TEST(clip_rect, points_and_rectangles_agree_with_the_clip_box_for_any_clip_rect) {
+    reset_state();
+    const int16_t values[] = {-32768, -12012, -10, -1,  0,   1,   5,
+                              100,    638,    639, 640, 817, 818, 32767};
+    std::mt19937 rng(2024);
+    const auto pick = [&] { return values[rng() % std::size(values)]; };
+    const auto near = [&] { return static_cast<int16_t>(static_cast<int>(rng() % 900) - 50); };
+    for (int clip = 0; clip < 300; ++clip) {
+        set_clip(pick(), pick(), pick(), pick());
+        const int lo_x = std::max<int>(GraphState.clip_x0, 0);
+        const int lo_y = std::max<int>(GraphState.clip_y0, 0);
+        const int hi_x = std::min<int>(GraphState.clip_x1, GraphState.virtual_max_x);
+        const int hi_y = std::min<int>(GraphState.clip_y1, GraphState.virtual_max_y);
+        const auto inside = [&](int x, int y) {
+            return x >= lo_x && x <= hi_x && y >= lo_y && y <= hi_y;
+        };
+        for (int i = 0; i < 40; ++i) {
+            const int16_t x = rng() % 2 ? pick() : near(), y = rng() % 2 ? pick() : near();
+            ASSERT_EQ(clip_point(x, y), !inside(x, y)) << x << ", " << y;
+            int16_t x0 = rng() % 2 ? pick() : near(), y0 = rng() % 2 ? pick() : near();
+            int16_t x1 = rng() % 2 ? pick() : near(), y1 = rng() % 2 ? pick() : near();
+            if (x1 < x0) std::swap(x0, x1);
+            if (y1 < y0) std::swap(y0, y1);
+            // The pixels of the rectangle inside the box, as a rectangle.
+            int fx0 = INT32_MAX, fy0 = INT32_MAX, fx1 = INT32_MIN, fy1 = INT32_MIN;
+            for (int cy : {int{y0}, lo_y, hi_y, int{y1}}) {
+                for (int cx : {int{x0}, lo_x, hi_x, int{x1}}) {
+                    if (cx < x0 || cx > x1 || cy < y0 || cy > y1 || !inside(cx, cy)) continue;
+                    fx0 = std::min(fx0, cx), fy0 = std::min(fy0, cy);
+                    fx1 = std::max(fx1, cx), fy1 = std::max(fy1, cy);
+                }
+            }
+            const std::string what = std::to_string(x0) + ", " + std::to_string(y0) + " - " +
+                                     std::to_string(x1) + ", " + std::to_string(y1);
+            int16_t a = x0, b = y0, c = x1, d = y1;
+            const bool rejected = clip_rect(a, b, c, d);
+            ASSERT_EQ(rejected, fx0 == INT32_MAX) << what;
+            if (!rejected) {
+                ASSERT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{fx0, fy0, fx1, fy1}))
+                    << what;
+            }
+        }
+    }
 }
 
 // --- order_rect4, order_rect6 ---

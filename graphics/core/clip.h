@@ -24,11 +24,30 @@
     return c.x0 > c.x1 || c.y0 > c.y1;
 }
 
+// True when (x, y) lies in the clip box, tested without forming it: on the
+// virtual screen (taken unsigned, a negative coordinate is larger than any
+// edge of it) and inside ClipRect. An empty box holds no point.
+[[gnu::always_inline]] inline bool in_clip_box(int16_t x, int16_t y) {
+    const GraphStateRecord& g = GraphState;
+    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
+    return u(x) <= u(g.virtual_max_x) && u(y) <= u(g.virtual_max_y) && x >= g.clip_x0 &&
+           x <= g.clip_x1 && y >= g.clip_y0 && y <= g.clip_y1;
+}
+
+// in_clip_box for every pixel of the rectangle (x0, y0) - (x1, y1), its
+// corners ordered: its first and last rows and columns.
+[[gnu::always_inline]] inline bool rect_in_clip_box(int16_t x0, int16_t y0, int16_t x1,
+                                                    int16_t y1) {
+    const GraphStateRecord& g = GraphState;
+    const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
+    return u(y0) <= u(g.virtual_max_y) && u(y1) <= u(g.virtual_max_y) && y0 >= g.clip_y0 &&
+           y1 <= g.clip_y1 && u(x0) <= u(g.virtual_max_x) && u(x1) <= u(g.virtual_max_x) &&
+           x0 >= g.clip_x0 && x1 <= g.clip_x1;
+}
+
 // True when (x, y) lies outside the clip box and clipping is on.
 [[gnu::always_inline]] inline bool point_clipped(int16_t x, int16_t y) {
-    if (GraphState.clip_enabled == 0) return false;
-    const ClipRect c = clip_box();
-    return x < c.x0 || x > c.x1 || y < c.y0 || y > c.y1;
+    return GraphState.clip_enabled != 0 && !in_clip_box(x, y);
 }
 
 // clip_line with the common case in line: clipping off, or both ends inside
@@ -36,12 +55,8 @@
 // to draw.
 [[gnu::always_inline]] inline bool line_clipped(int16_t& x1, int16_t& y1, int16_t& x2,
                                                 int16_t& y2) {
-    bool inside = GraphState.clip_enabled == 0;
-    if (!inside) {
-        const ClipRect c = clip_box();
-        inside = x1 >= c.x0 && x1 <= c.x1 && x2 >= c.x0 && x2 <= c.x1 && y1 >= c.y0 && y1 <= c.y1 &&
-                 y2 >= c.y0 && y2 <= c.y1;
-    }
+    const bool inside =
+        GraphState.clip_enabled == 0 || (in_clip_box(x1, y1) && in_clip_box(x2, y2));
     if (!inside) return clip_line(x1, y1, x2, y2);
     if (x2 < x1) {
         std::swap(x1, x2);
@@ -61,6 +76,8 @@
     }
     if (y1 < y0) return true;
     if (GraphState.clip_enabled == 0) return false;
+    // Wholly inside, the common case: nothing to cut.
+    if (rect_in_clip_box(x0, y0, x1, y1)) return false;
     const ClipRect c = clip_box();
     // An empty box fails one of these whatever the rectangle.
     if (x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1 || box_empty(c)) return true;

@@ -126,7 +126,9 @@ template <bool SCALED>
                 // the lowest 1 bit is the next pixel.
                 for (unsigned left = REVERSED[bits] & columns; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);
-                    const uint32_t n = static_cast<uint32_t>(i) == whole ? part : hscale;
+                    const uint32_t n = !SCALED                             ? 1
+                                       : static_cast<uint32_t>(i) == whole ? part
+                                                                           : hscale;
                     const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
                     for (uint32_t h = 0; h < n; ++h)
                         dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);

@@ -41,6 +41,23 @@ void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale
     bit_mask.write(p, bits);
 }
 
+// The rows of a glyph at scale 1, its bits left of the clip (`columns`) when
+// CUT; bits right of it are not drawn.
+template <bool CUT>
+[[gnu::always_inline]] inline void unscaled_rows(BitMask& bit_mask, VideoPtr row,
+                                                 const CharSetup& c, unsigned shift,
+                                                 uint8_t columns) {
+    const uint16_t step = GraphState.bytes_per_line;
+    const auto lines = static_cast<uint16_t>(c.lines);  // at most char_height
+    const dos::FarPtr glyph_at = c.glyph;
+    for (uint16_t r = 0; r < lines; ++r) {
+        uint8_t glyph = dos::peekb(glyph_at.segment, static_cast<uint16_t>(glyph_at.offset + r));
+        if constexpr (CUT) glyph &= columns;
+        if (glyph != 0) char_row_unscaled(bit_mask, row, shift, glyph);
+        step_down(row, step);
+    }
+}
+
 }  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
@@ -61,12 +78,12 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
     if (hscale == 1 && vscale == 1) {
-        // The common text case, in a loop of its own (fewer live values).
-        for (uint32_t r = 0; r < c.lines; ++r) {
-            const uint8_t glyph =
-                dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r)) & columns;
-            if (glyph != 0) char_row_unscaled(bit_mask, row, shift, glyph);
-            step_down(row, step);
+        // The common text case, in a loop of its own (fewer live values);
+        // a glyph that is not cut at the right needs no mask.
+        if (columns == 0xFF) {
+            unscaled_rows<false>(bit_mask, row, c, shift, 0xFF);
+        } else {
+            unscaled_rows<true>(bit_mask, row, c, shift, columns);
         }
         return;
     }

@@ -190,12 +190,7 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2 && x1 != x2) {
         const int16_t left = x1 < x2 ? x1 : x2;
         const int16_t right = x1 < x2 ? x2 : x1;
-        bool inside = GraphState.clip_enabled == 0;
-        if (!inside) {
-            const ClipRect c = clip_box();
-            inside = y1 >= c.y0 && y1 <= c.y1 && left >= c.x0 && right <= c.x1;
-        }
-        if (inside) {
+        if (GraphState.clip_enabled == 0 || rect_in_clip_box(left, y1, right, y1)) {
             horizontal_line(left, y1, right);
             return;
         }
