@@ -1,9 +1,8 @@
 // Wild input stays bounded. With clipping on, no call draws a pixel outside
 // ClipRect or off the virtual screen, whatever ClipRect holds (inverted, off
 // the screen, reaching past it); a call's work is bounded by what video memory
-// holds, whatever its corners; a mode set leaves GraphState describing the
-// adapter. Checked in every ModeType on the emulated planes, which are read
-// here from the memory layout alone.
+// holds, whatever its corners. Checked in every ModeType on the emulated
+// planes, which are read here from the memory layout alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
