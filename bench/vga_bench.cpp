@@ -3,7 +3,8 @@
 // - a planar pixel write in write mode 0 (read to load the latches, write of
 //   the bit mask to 3CFh with the index left at 08h, write back) against a
 //   plain host byte store to the same offsets;
-// - a 64 KB chain-4 block store (rep stosb, replace) against memset;
+// - a 64 KB chain-4 block store (rep stosb, replace) against memset, in
+//   linear and in mode 13h's interleaved memory;
 // - scan-out of 640 x 480 x 16 and 1024 x 768 x 16 against a memset of the
 //   RGBA frame.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "bench/run_times.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
+#include "platform/vga_modes.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ void host_byte_store(benchmark::State& state) {
 template <typename Pattern>
 void planar_pixel_write(benchmark::State& state) {
     Vga vga;
-    vga.set_display({pc::PixelFormat::planar16, 640, 480, 480, 60});
+    pc::bios::program_mode(vga, 0x12);
     vga.port_write(pc::vga_port::GC_INDEX, pc::vga_gc::SET_RESET);
     vga.port_write(pc::vga_port::GC_DATA, 0x0C);
     vga.port_write(pc::vga_port::GC_INDEX, pc::vga_gc::ENABLE_SET_RESET);
@@ -99,9 +101,11 @@ void BM_memset_64k(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 0x10000);
 }
 
-void BM_chain4_block_store_64k(benchmark::State& state) {
+// In the card's 640 x 480 x 256 (linear chain-4 memory: a memset), or in
+// mode 13h (one plane offset in four: a store per four bytes).
+void chain4_block_store_64k(benchmark::State& state, uint8_t mode) {
     Vga vga;
-    vga.set_display({pc::PixelFormat::chain4_256, 320, 200, 400, 70});
+    pc::bios::program_mode(vga, mode);
     uint8_t value = 0;
     for (auto _ : state) {
         vga.mem_fill(0, ++value, 0x10000);
@@ -109,6 +113,12 @@ void BM_chain4_block_store_64k(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 0x10000);
+}
+void BM_chain4_block_store_64k(benchmark::State& state) {
+    chain4_block_store_64k(state, 0x5D);
+}
+void BM_chain4_block_store_64k_mode_13h(benchmark::State& state) {
+    chain4_block_store_64k(state, 0x13);
 }
 
 void memset_frame(benchmark::State& state, size_t pixels) {
@@ -122,9 +132,9 @@ void memset_frame(benchmark::State& state, size_t pixels) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * 4));
 }
 
-void scan_out_planar(benchmark::State& state, uint16_t width, uint16_t height) {
+void scan_out_planar(benchmark::State& state, uint8_t mode, uint16_t width, uint16_t height) {
     Vga vga;
-    vga.set_display({pc::PixelFormat::planar16, width, height, height, 60});
+    pc::bios::program_mode(vga, mode);
     for (int i = 0; i < 16; ++i)
         vga.write_dac(static_cast<uint8_t>(i),
                       pc::Rgb{uint8_t(i * 4), uint8_t(63 - i), uint8_t(i)});
@@ -146,13 +156,13 @@ void BM_memset_frame_640x480(benchmark::State& state) {
     memset_frame(state, 640 * 480);
 }
 void BM_scan_out_640x480x16(benchmark::State& state) {
-    scan_out_planar(state, 640, 480);
+    scan_out_planar(state, 0x12, 640, 480);
 }
 void BM_memset_frame_1024x768(benchmark::State& state) {
     memset_frame(state, 1024 * 768);
 }
 void BM_scan_out_1024x768x16(benchmark::State& state) {
-    scan_out_planar(state, 1024, 768);
+    scan_out_planar(state, 0x5F, 1024, 768);
 }
 
 BENCHMARK(BM_host_byte_store_along_line);
@@ -161,6 +171,7 @@ BENCHMARK(BM_host_byte_store_down_column);
 BENCHMARK(BM_planar_pixel_write_down_column);
 BENCHMARK(BM_memset_64k);
 BENCHMARK(BM_chain4_block_store_64k);
+BENCHMARK(BM_chain4_block_store_64k_mode_13h);
 BENCHMARK(BM_memset_frame_640x480);
 BENCHMARK(BM_scan_out_640x480x16);
 BENCHMARK(BM_memset_frame_1024x768);
@@ -180,6 +191,8 @@ constexpr Ratio RATIOS[] = {
      "BM_host_byte_store_down_column", "<= 4"},
     {"memset / chain-4 64 KB block store (speed relative to memset)", "BM_memset_64k",
      "BM_chain4_block_store_64k", ">= 0.5"},
+    {"memset / the same in mode 13h", "BM_memset_64k", "BM_chain4_block_store_64k_mode_13h",
+     ">= 0.25"},
     {"scan-out 640x480x16 / memset of the frame", "BM_scan_out_640x480x16",
      "BM_memset_frame_640x480", "<= 4"},
     {"scan-out 1024x768x16 / memset of the frame", "BM_scan_out_1024x768x16",

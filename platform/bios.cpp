@@ -21,15 +21,28 @@ constexpr uint16_t BDA_MODE = 0x49;
 constexpr uint16_t BDA_COLUMNS = 0x4A;
 constexpr uint16_t BDA_PAGE_SIZE = 0x4C;
 constexpr uint16_t BDA_PAGE_START = 0x4E;
-constexpr uint16_t BDA_CURSOR = 0x50;  // 8 pages x (column, row)
+constexpr uint16_t BDA_CURSOR = 0x50;        // 8 pages x (column, row)
+constexpr uint16_t BDA_CURSOR_SHAPE = 0x60;  // word: end line, then start line
 constexpr uint16_t BDA_ACTIVE_PAGE = 0x62;
 constexpr uint16_t BDA_CRTC_PORT = 0x63;
+constexpr uint16_t BDA_CRT_MODE_SELECT = 0x65;  // the CGA mode select value of the mode
+constexpr uint16_t BDA_CGA_PALETTE = 0x66;      // the CGA colour select value
 constexpr uint16_t BDA_ROWS_MINUS_1 = 0x84;
 constexpr uint16_t BDA_CHAR_HEIGHT = 0x85;
 constexpr uint16_t BDA_VIDEO_CONTROL = 0x87;  // bit 7: memory kept at the last mode set
+constexpr uint16_t BDA_SWITCHES = 0x88;       // feature bits (high nibble), switches (low)
 constexpr uint16_t BDA_VGA_FLAGS = 0x89;      // bit 3: default palette loading off
+constexpr uint8_t KEEP_MEMORY = 0x80;         // mode byte bit 7, and 0087h bit 7
 constexpr uint8_t NO_DEFAULT_PALETTE = 0x08;
-constexpr uint8_t VGA_ACTIVE = 0x01;
+// Power-on values: 256 KB of video memory, cursor emulation on, a colour
+// display (0087h); the switches of a colour display (0088h); VGA active with
+// 400-line text (0089h).
+constexpr uint8_t VIDEO_CONTROL_256K = 0x60;
+constexpr uint8_t SWITCHES_COLOUR = 0x09;
+constexpr uint8_t VGA_ACTIVE_400_LINES = 0x11;
+// Start line 6, end line 7 of the 8-line cell that cursor emulation scales
+// to the character height (the CRTC's 0Dh-0Eh in mode 03h).
+constexpr uint16_t CURSOR_SHAPE = 0x0607;
 
 constexpr uint32_t VECTOR_43 = 0x43 * 4;
 
@@ -215,7 +228,9 @@ void Machine::power_on() {
     install_rom_fonts();
     set_bda16(BDA_EQUIPMENT, EQUIPMENT_FPU | EQUIPMENT_COLOUR_80);
     set_bda16(BDA_MEMORY_KB, 640);
-    set_bda8(BDA_VGA_FLAGS, VGA_ACTIVE);
+    set_bda8(BDA_VIDEO_CONTROL, VIDEO_CONTROL_256K);
+    set_bda8(BDA_SWITCHES, SWITCHES_COLOUR);
+    set_bda8(BDA_VGA_FLAGS, VGA_ACTIVE_400_LINES);
     Registers r;
     r.ax = 0x0003;
     set_mode(r);
@@ -252,14 +267,15 @@ void Machine::video_bios(Registers& r) {
         case 0x03: {  // read cursor: DH row, DL column, CX shape
             const uint16_t cell = static_cast<uint16_t>(BDA_CURSOR + (hi(r.bx) & 7) * 2);
             r.dx = word(bda8(cell + 1), bda8(cell));
-            r.cx = 0x0607;
+            r.cx = bda16(BDA_CURSOR_SHAPE);
             return;
         }
         case 0x0E:
             teletype(lo(r.ax), lo(r.bx));
             return;
-        case 0x0F:
-            r.ax = word(static_cast<uint8_t>(bda16(BDA_COLUMNS)), mode_);
+        case 0x0F:  // AL the mode, with bit 7 if the last set kept memory
+            r.ax = word(static_cast<uint8_t>(bda16(BDA_COLUMNS)),
+                        bda8(BDA_MODE) | (bda8(BDA_VIDEO_CONTROL) & KEEP_MEMORY));
             set_hi(r.bx, bda8(BDA_ACTIVE_PAGE));
             return;
         case 0x10:
@@ -270,9 +286,9 @@ void Machine::video_bios(Registers& r) {
             return;
         case 0x12: {  // alternate select
             switch (lo(r.bx)) {
-                case 0x10:  // EGA information: colour, 256 KB
+                case 0x10:  // EGA information: colour, 256 KB; feature bits and switches
                     r.bx = 0x0003;
-                    r.cx = 0x0000;
+                    r.cx = word(bda8(BDA_SWITCHES) >> 4, bda8(BDA_SWITCHES) & 0x0F);
                     return;
                 case 0x31: {  // default palette loading: AL 0 on, 1 off
                     const uint8_t flags = bda8(BDA_VGA_FLAGS);
@@ -305,7 +321,7 @@ void Machine::video_bios(Registers& r) {
 
 void Machine::set_mode(Registers& r) {
     const uint8_t requested = lo(r.ax);
-    const bool keep_memory = (requested & 0x80) != 0;
+    const bool keep_memory = (requested & KEEP_MEMORY) != 0;
     const bios::ModeInfo* info = bios::find_mode(requested);
     if (info == nullptr ||
         (info->graphics() && host_ != nullptr && !host_->open_display(*this, info->mode))) {
@@ -314,59 +330,29 @@ void Machine::set_mode(Registers& r) {
     }
     const bios::ModeInfo& m = *info;
 
-    vga_.set_display(m.display());
+    bios::program_mode(vga_, m);
     if (!keep_memory) vga_.clear_memory();
-
-    // Sequencer: display on, all planes, chain-4 for the 256-colour modes.
-    vga_.write_seq(0x01, m.graphics() ? 0x01 : 0x00);
-    vga_.write_seq(0x02, m.graphics() ? 0x0F : 0x03);
-    vga_.write_seq(0x04, m.format == PixelFormat::chain4_256 ? 0x0E : m.graphics() ? 0x06 : 0x02);
-    // Graphics controller: write mode 0, read mode 0, no set/reset, replace,
-    // all bits; the memory map of the mode.
-    vga_.write_gc(0x00, 0x00);
-    vga_.write_gc(0x01, 0x00);
-    vga_.write_gc(0x02, 0x00);
-    vga_.write_gc(0x03, 0x00);
-    vga_.write_gc(0x04, 0x00);
-    vga_.write_gc(0x05, m.format == PixelFormat::chain4_256 ? 0x40 : m.graphics() ? 0x00 : 0x10);
-    vga_.write_gc(0x06, static_cast<uint8_t>((static_cast<uint8_t>(m.memory_map) << 2) |
-                                             (m.graphics() ? 0x01 : 0x02)));
-    vga_.write_gc(0x07, m.graphics() ? 0x0F : 0x00);
-    vga_.write_gc(0x08, 0xFF);
-    // CRTC: start 0, the line width, line compare 3FFh, preset row scan 0.
-    vga_.write_crtc(0x0C, 0x00);
-    vga_.write_crtc(0x0D, 0x00);
-    vga_.write_crtc(0x13, m.crtc_offset());
-    vga_.write_crtc(0x18, 0xFF);
-    vga_.write_crtc(0x07, vga_.crtc(0x07) | 0x10);
-    vga_.write_crtc(0x09, vga_.crtc(0x09) | 0x40);
-    vga_.write_crtc(0x08, 0x00);
-    // Attribute controller: mode control, overscan, planes, panning, colour select.
-    vga_.write_attr(0x10, m.format == PixelFormat::chain4_256 ? 0x41 : m.graphics() ? 0x01 : 0x0C);
-    vga_.write_attr(0x11, 0x00);
-    vga_.write_attr(0x12, 0x0F);
-    vga_.write_attr(0x13, m.graphics() ? 0x00 : 0x08);
-    vga_.write_attr(0x14, 0x00);
-    vga_.port_write(DAC_MASK, 0xFF);
     if ((bda8(BDA_VGA_FLAGS) & NO_DEFAULT_PALETTE) == 0) write_palette_defaults(m.format);
     // Leave the attribute controller in its address state with the palette on.
-    vga_.port_read(INPUT_STATUS_1, 0);
-    vga_.port_write(ATTR_INDEX, ATTR_PAS);
+    attr_done();
 
     // BIOS data area.
     mode_ = m.mode;
     set_bda8(BDA_MODE, m.mode);
     set_bda16(BDA_COLUMNS, m.columns);
-    set_bda16(BDA_PAGE_SIZE, m.page_size());
+    set_bda16(BDA_PAGE_SIZE, m.page_size);
     set_bda16(BDA_PAGE_START, 0);
     for (int i = 0; i < 16; ++i)
         set_bda8(static_cast<uint16_t>(BDA_CURSOR + i), 0);
+    set_bda16(BDA_CURSOR_SHAPE, CURSOR_SHAPE);
     set_bda8(BDA_ACTIVE_PAGE, 0);
     set_bda16(BDA_CRTC_PORT, CRTC_INDEX);
+    set_bda8(BDA_CRT_MODE_SELECT, m.crt_mode_select);
+    set_bda8(BDA_CGA_PALETTE, m.cga_palette);
     set_bda8(BDA_ROWS_MINUS_1, static_cast<uint8_t>(m.rows - 1));
     set_bda16(BDA_CHAR_HEIGHT, m.char_height);
-    set_bda8(BDA_VIDEO_CONTROL,
-             static_cast<uint8_t>((bda8(BDA_VIDEO_CONTROL) & 0x7F) | (keep_memory ? 0x80 : 0)));
+    set_bda8(BDA_VIDEO_CONTROL, static_cast<uint8_t>((bda8(BDA_VIDEO_CONTROL) & ~KEEP_MEMORY) |
+                                                     (keep_memory ? KEEP_MEMORY : 0)));
     // The graphics character set of the mode's character height.
     const uint16_t font = m.char_height == 8    ? bios::ROM_FONT_8X8
                           : m.char_height == 14 ? bios::ROM_FONT_8X14
@@ -646,11 +632,10 @@ void Machine::draw_char(uint8_t ch, int column, int row, uint8_t colour) {
             const uint32_t at = (top + line) * line_bytes + static_cast<uint32_t>(column) * 8 + bit;
             if (at >= 4 * Vga::PLANE_SIZE) return;
             const bool on = (glyph[line] >> (7 - bit)) & 1;
-            const int plane = static_cast<int>(at & 3);
-            const uint8_t old = vga_.plane_byte(plane, at >> 2);
+            const uint8_t old = vga_.chain4_byte(at);
             const uint8_t value =
                 xor_mode ? static_cast<uint8_t>(old ^ (on ? colour & 0x7F : 0)) : (on ? colour : 0);
-            vga_.set_plane_byte(plane, at >> 2, value);
+            vga_.set_chain4_byte(at, value);
         }
     }
 }
@@ -668,11 +653,11 @@ void Machine::scroll_up() {
     const uint32_t limit = chain4 ? 4 * Vga::PLANE_SIZE : Vga::PLANE_SIZE;
     const uint32_t screen = std::min(rows * row_bytes, limit);
     auto get = [&](int p, uint32_t a) {
-        return chain4 ? vga_.plane_byte(static_cast<int>(a & 3), a >> 2) : vga_.plane_byte(p, a);
+        return chain4 ? vga_.chain4_byte(a) : vga_.plane_byte(p, a);
     };
     auto put = [&](int p, uint32_t a, uint8_t v) {
         if (chain4) {
-            vga_.set_plane_byte(static_cast<int>(a & 3), a >> 2, v);
+            vga_.set_chain4_byte(a, v);
         } else {
             vga_.set_plane_byte(p, a, v);
         }

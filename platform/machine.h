@@ -143,6 +143,7 @@ class Machine {
         int buttons = 0;
         int hidden = -1;  // shown at 0
         int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+        int cell_x = 8, cell_y = 8;  // the grid positions are reported on (powers of two)
         uint16_t presses[2] = {0, 0};
         uint16_t releases[2] = {0, 0};
         int press_x[2] = {0, 0}, press_y[2] = {0, 0};
@@ -198,6 +199,8 @@ class Machine {
     void set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
     void mouse_driver(Registers& regs);
     void mouse_reset_range();
+    uint16_t mouse_report_x(int x) const;
+    uint16_t mouse_report_y(int y) const;
     void dos_services(Registers& regs);
     uint8_t wait_key();
     uint8_t pop_key();

@@ -6,19 +6,35 @@
 
 namespace pc {
 
-// The driver's coordinate range for the current mode: its pixels, except that
-// mode 13h (and text) report x in a 640-wide space.
+// The driver's coordinate grid for the current mode: its pixels, except that
+// mode 13h counts x on a 640-wide screen of 2 x 1 cells and the text modes
+// count 8 x 8 cells of a 640 x 200 screen. Positions are reported (and so
+// read back after a set) at the top-left corner of their cell.
 void Machine::mouse_reset_range() {
     const bios::ModeInfo* m = bios::find_mode(mode_);
-    int width = 640, height = 200;
+    int width = 640, height = 200, cell_x = 8, cell_y = 8;
     if (m != nullptr && m->graphics()) {
-        width = m->width == 320 ? 640 : m->width;
+        const bool doubled = m->width == 320;
+        width = doubled ? 640 : m->width;
         height = m->height;
+        cell_x = doubled ? 2 : 1;
+        cell_y = 1;
     }
     mouse_.min_x = 0;
     mouse_.max_x = width - 1;
     mouse_.min_y = 0;
     mouse_.max_y = height - 1;
+    mouse_.cell_x = cell_x;
+    mouse_.cell_y = cell_y;
+}
+
+// A position as the driver reports it: on its cell's corner (cells are
+// powers of two; a position in a range set below 0 rounds down too).
+uint16_t Machine::mouse_report_x(int x) const {
+    return static_cast<uint16_t>(x & ~(mouse_.cell_x - 1));
+}
+uint16_t Machine::mouse_report_y(int y) const {
+    return static_cast<uint16_t>(y & ~(mouse_.cell_y - 1));
 }
 
 void Machine::mouse_move(int x, int y) {
@@ -90,8 +106,8 @@ void Machine::mouse_driver(Registers& r) {
             return;
         case 0x03:
             r.bx = u16(mouse_.buttons);
-            r.cx = u16(mouse_.x);
-            r.dx = u16(mouse_.y);
+            r.cx = mouse_report_x(mouse_.x);
+            r.dx = mouse_report_y(mouse_.y);
             return;
         case 0x04:
             mouse_move(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx));
@@ -107,8 +123,8 @@ void Machine::mouse_driver(Registers& r) {
             }
             uint16_t& count = press ? mouse_.presses[b] : mouse_.releases[b];
             r.bx = count;
-            r.cx = u16(press ? mouse_.press_x[b] : mouse_.release_x[b]);
-            r.dx = u16(press ? mouse_.press_y[b] : mouse_.release_y[b]);
+            r.cx = mouse_report_x(press ? mouse_.press_x[b] : mouse_.release_x[b]);
+            r.dx = mouse_report_y(press ? mouse_.press_y[b] : mouse_.release_y[b]);
             count = 0;
             return;
         }

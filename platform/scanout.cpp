@@ -166,17 +166,30 @@ void planar_row(const uint32_t* planes, uint32_t address, uint32_t bytes, const 
     planar_row_scalar(planes, address, bytes, colours, out);
 }
 
-void chain4_row(const uint8_t* bytes, uint32_t address, uint32_t width,
+// 256 colours: pixel i of the row is byte address + i of the CRTC's linear
+// sequence, in which the memory address counter n fetches the four planes'
+// bytes at plane offset n << shift (n = byte >> 2), each a DAC index in
+// plane order. Shift 0 (byte mode) makes that the planes' bytes as one
+// array; shift 2 (doubleword mode, mode 13h) uses one plane offset in four.
+void chain4_row(const uint8_t* bytes, uint32_t address, uint32_t width, unsigned shift,
                 const std::array<uint32_t, 256>& colours, uint32_t* out) {
     constexpr uint32_t mask = 4 * Vga::PLANE_SIZE - 1;
-    if (address + width <= mask) {
-        const uint8_t* src = bytes + address;
+    if (shift == 0) {
+        if (address + width <= mask) {
+            const uint8_t* src = bytes + address;
+            for (uint32_t x = 0; x < width; ++x)
+                out[x] = colours[src[x]];
+            return;
+        }
         for (uint32_t x = 0; x < width; ++x)
-            out[x] = colours[src[x]];
+            out[x] = colours[bytes[(address + x) & mask]];
         return;
     }
-    for (uint32_t x = 0; x < width; ++x)
-        out[x] = colours[bytes[(address + x) & mask]];
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t at = address + x;
+        const uint32_t word = ((at >> 2) << shift) & (Vga::PLANE_SIZE - 1);
+        out[x] = colours[bytes[word * 4 + (at & 3)]];
+    }
 }
 
 }  // namespace
@@ -222,6 +235,11 @@ void scan_out(const Vga& vga, Frame& frame, ScanPath path) {
     // Pixels of panning: 0-7 in the 16-colour modes, half steps in 256 colours.
     const uint32_t pan = planar ? (pan_reg & 7u) : ((pan_reg & 7u) >> 1);
     const bool split_unpanned = (vga.attr(vga_attr::MODE_CONTROL) & 0x20) != 0;
+    // Plane offset of memory address counter n: n << 2 in doubleword mode,
+    // n << 1 in word mode, n in byte mode.
+    const unsigned address_shift = (vga.crtc(vga_crtc::UNDERLINE) & vga_crtc::DOUBLEWORD) ? 2
+                                   : (vga.crtc(vga_crtc::MODE_CONTROL) & vga_crtc::BYTE_MODE) ? 0
+                                                                                              : 1;
 
     // Adapter scan lines per frame row (mode 13h: two).
     const uint32_t scan_lines = std::max<uint32_t>(display.scan_lines, height);
@@ -242,7 +260,7 @@ void scan_out(const Vga& vga, Frame& frame, ScanPath path) {
     std::vector<uint32_t> row_buffer;
     const bool whole_bytes = width % 8 == 0;
 
-    // Row address in bytes: of each plane (planar) or of linear memory (chain-4).
+    // Row address: in plane bytes (planar) or in chain4_row's sequence of bytes (256 colours).
     const uint32_t step = planar ? offset * 2 : offset * 8;
     uint32_t address = planar ? start : start * 4;
     uint32_t row_scan = vga.crtc(vga_crtc::PRESET_ROW_SCAN) & 0x1F;
@@ -253,7 +271,7 @@ void scan_out(const Vga& vga, Frame& frame, ScanPath path) {
             uint32_t* out = pixels + size_t{line / row_scans} * width;
             const uint32_t shift = split && split_unpanned ? 0 : pan;
             if (!planar) {
-                chain4_row(bytes, address + shift, width, colours256, out);
+                chain4_row(bytes, address + shift, width, address_shift, colours256, out);
             } else if (shift == 0 && whole_bytes) {
                 planar_row(vga.planes(), address, width / 8, colours16, path, out);
             } else {

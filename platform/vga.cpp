@@ -1,5 +1,5 @@
-// The VGA adapter: register files, decoding, the string-operation fast paths
-// and input status 1. The per-byte paths are inline in vga.h.
+// The VGA adapter: the register file and its decode, the string-operation
+// fast paths and input status 1. The per-byte paths are inline in vga.h.
 #include "platform/vga.h"
 
 #include <algorithm>
@@ -9,14 +9,12 @@ namespace pc {
 
 using vga_pipeline::expand_nibble;
 using vga_pipeline::replicate;
+using namespace vga_memory;
 
 namespace {
 
 // Trident 8900-family chip version, answered by a read of sequencer 0Bh.
 constexpr uint8_t CHIP_VERSION = 0x04;
-
-constexpr std::array<uint8_t, 16> EGA_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                                 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // Memory map of graphics controller 06h bits 2-3: window offset and length.
 struct MapWindow {
@@ -25,7 +23,94 @@ struct MapWindow {
 constexpr MapWindow MEMORY_MAPS[4] = {
     {0x00000, 0x20000}, {0x00000, 0x10000}, {0x10000, 0x08000}, {0x18000, 0x08000}};
 
+// The two masks of chain4_index for a layout: linear, byte a is byte index a
+// (wrapping at 1 MB); interleaved, its offset in the plane is a & ~3, so the
+// byte index is 4 x (a & ~3) + (a & 3) (wrapping at the plane's size).
+struct Chain4Masks {
+    uint32_t wrap, spread;
+};
+constexpr Chain4Masks chain4_masks(bool linear) {
+    return linear ? Chain4Masks{CHAIN4_SIZE - 1, 0}
+                  : Chain4Masks{PLANE_SIZE - 1, (PLANE_SIZE - 1) & ~3u};
+}
+
 }  // namespace
+
+// --- The decode ---
+
+MemoryDecode decode_memory(const VgaRegisters& r) {
+    MemoryDecode d;
+    const MapWindow& map = MEMORY_MAPS[(r.gc[vga_gc::MISC] >> 2) & 3];
+    d.map_base = map.base;
+    d.map_size = map.size;
+    d.bank_base = r.bank() * BANK_SIZE;
+    const bool chain4 = (r.seq[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
+    const bool linear = (r.mode_control_2 & vga_seq::LINEAR_CHAIN4) != 0;
+    d.layout = !chain4 ? Layout::planar : linear ? Layout::chain4_linear : Layout::chain4_interleaved;
+    d.read = read_kind(d.layout, r.gc[vga_gc::MODE]);
+    d.read_shift = static_cast<uint8_t>(8 * (r.gc[vga_gc::READ_MAP] & 3));
+    d.map_mask = r.seq[vga_seq::MAP_MASK] & 0x0F;
+    d.space = d.layout == Layout::chain4_linear ? CHAIN4_SIZE : PLANE_SIZE;
+    if (chain4) {
+        const Chain4Masks masks = chain4_masks(linear);
+        d.chain4_wrap = masks.wrap;
+        d.chain4_spread = masks.spread;
+    }
+    d.compare32 = expand_nibble(r.gc[vga_gc::COLOUR_COMPARE] & 0x0F);
+    d.dont_care32 = expand_nibble(r.gc[vga_gc::DONT_CARE] & 0x0F);
+    const uint8_t rotate = r.gc[vga_gc::ROTATE];
+    d.write = vga_pipeline::decode_write(vga_pipeline::WriteRegisters{
+        static_cast<uint8_t>(r.gc[vga_gc::MODE] & vga_gc::WRITE_MODE),
+        static_cast<uint8_t>(rotate & 7), static_cast<vga_pipeline::Alu>((rotate >> 3) & 3),
+        static_cast<uint8_t>(r.gc[vga_gc::SET_RESET] & 0x0F),
+        static_cast<uint8_t>(r.gc[vga_gc::ENABLE_SET_RESET] & 0x0F), r.gc[vga_gc::BIT_MASK]});
+    vga_pipeline::set_map_mask(d.write, d.map_mask);
+    refresh_fast_bounds(d);
+    return d;
+}
+
+void refresh_fast_bounds(MemoryDecode& d) {
+    FastBounds& f = d.fast;
+    const vga_pipeline::WriteState& w = d.write;
+    const bool plain_read = d.read != ReadKind::colour_compare;
+    f.base = WINDOW_BASE + d.map_base;
+    f.planar = d.layout == Layout::planar ? d.map_size : 0;
+    f.plain_read_map = plain_read ? f.planar : 0;
+    f.draw_map = w.cpu_free ? f.plain_read_map : 0;
+    f.write_draw_map = w.cpu_free && w.map_mask32 == ~0u ? f.planar : 0;
+    f.chain4_draw_map =
+        d.layout == Layout::chain4_linear && plain_read && w.plain_replace ? d.map_size : 0;
+    f.plain_read = f.draw = f.planar_run = f.write_draw = f.word = 0;
+    f.chain4_draw = f.byte = 0;
+    refresh_bank_bounds(d);
+}
+
+void Vga::decode_all() {
+    decoded_ = decode_memory(regs_);
+    refresh_set_reset_words();
+}
+
+void Vga::refresh_set_reset_words() {
+    const vga_pipeline::WriteState& w = decoded_.write;
+    // Routines set the same mode and function again at every call, and the
+    // tables depend only on these four.
+    SetResetWords& t = set_reset_;
+    if (t.ready && t.fixed_select == w.fixed_select && t.alu_a == w.alu_a &&
+        t.alu_b == w.alu_b && t.alu_c == w.alu_c)
+        return;
+    for (uint8_t value = 0; value < t.fixed.size(); ++value) {
+        vga_pipeline::WriteState with = w;
+        vga_pipeline::set_set_reset(with, value);
+        t.fixed[value] = with.fixed;
+        t.k[value] = with.free_k;
+        t.nb[value] = with.free_nb;
+    }
+    t.fixed_select = w.fixed_select;
+    t.alu_a = w.alu_a;
+    t.alu_b = w.alu_b;
+    t.alu_c = w.alu_c;
+    t.ready = true;
+}
 
 // A long run: memset when every byte of the word is the same, else the
 // 16-byte store loop of fill_words_short (the word loop is not widened at -O2).
@@ -38,141 +123,85 @@ void Vga::fill_words(uint32_t* words, uint32_t count, uint32_t value) {
 }
 
 Vga::Vga() : mem_(PLANE_SIZE, 0) {
-    for (int i = 0; i < 16; ++i)
-        attr_[i] = EGA_PALETTE[i];
-    set_display(DisplayFormat{});
-    dirty_ = true;
+    decode_all();
 }
 
 // --- Registers ---
 
-vga_pipeline::WriteRegisters Vga::write_registers() const {
-    return vga_pipeline::WriteRegisters{
-        static_cast<uint8_t>(gc_[vga_gc::MODE] & 3),
-        static_cast<uint8_t>(gc_[vga_gc::ROTATE] & 7),
-        static_cast<vga_pipeline::Alu>((gc_[vga_gc::ROTATE] >> 3) & 3),
-        static_cast<uint8_t>(gc_[vga_gc::SET_RESET] & 0x0F),
-        static_cast<uint8_t>(gc_[vga_gc::ENABLE_SET_RESET] & 0x0F),
-        gc(vga_gc::BIT_MASK)};
-}
-
-void Vga::decode_write() {
-    const vga_pipeline::WriteState old = write_;
-    write_ = vga_pipeline::decode_write(write_registers(), write_);
-    // Routines set the same mode and function again at every call, and the
-    // table depends only on these four.
-    if (set_reset_words_ready_ && old.fixed_select == write_.fixed_select &&
-        old.alu_a == write_.alu_a && old.alu_b == write_.alu_b && old.alu_c == write_.alu_c)
-        return;
-    for (uint8_t value = 0; value < set_reset_fixed_.size(); ++value) {
-        vga_pipeline::WriteState w = write_;
-        vga_pipeline::set_set_reset(w, value);
-        set_reset_fixed_[value] = w.fixed;
-        set_reset_k_[value] = w.free_k;
-        set_reset_nb_[value] = w.free_nb;
-    }
-    set_reset_words_ready_ = true;
-}
-
-void Vga::decode_gc(uint8_t index) {
-    const uint8_t v = gc_[index];
-    switch (index) {
-        case vga_gc::SET_RESET:
-        case vga_gc::ENABLE_SET_RESET:
-        case vga_gc::ROTATE:
-            decode_write();
-            refresh_paths();
-            break;
-        case vga_gc::COLOUR_COMPARE:
-            compare32_ = expand_nibble(v & 0x0F);
-            break;
-        case vga_gc::READ_MAP:
-            read_shift_ = static_cast<uint8_t>(8 * (v & 3));
-            break;
-        case vga_gc::MODE:
-            decode_write();
-            read_mode1_ = (v & 0x08) != 0;
-            refresh_paths();
-            break;
-        case vga_gc::MISC: {
-            const MapWindow& map = MEMORY_MAPS[(v >> 2) & 3];
-            map_base_ = map.base;
-            map_size_ = map.size;
-            refresh_paths();
-            break;
-        }
-        case vga_gc::DONT_CARE:
-            dont_care32_ = expand_nibble(v & 0x0F);
-            break;
-        case vga_gc::BIT_MASK:
-            vga_pipeline::set_bit_mask(write_, v);
-            break;
-        default:
-            break;
-    }
+void Vga::write_gc_slow(uint8_t index, uint8_t value) {
+    index &= GC_INDEX_BITS;
+    if (index < GC_BITS.size()) value &= GC_BITS[index];
+    regs_.gc[index] = value;
+    // The card's further indices feed nothing.
+    if (index <= vga_gc::BIT_MASK) decode_all();
 }
 
 void Vga::write_seq_slow(uint8_t index, uint8_t value) {
+    index &= SEQ_INDEX_BITS;
     if (index == vga_seq::VERSION) {
         // A write to the version register selects the old register set.
-        new_set_ = false;
-        seq_[index] = value;
+        regs_.new_set = false;
+        regs_.seq[index] = value;
         return;
     }
-    if (new_set_ && index == vga_seq::MODE_CONTROL_2) {
-        new_0d_ = value;
+    if (regs_.new_set && index == vga_seq::MODE_CONTROL_2) {
+        regs_.mode_control_2 = value;
+        decode_all();
         return;
     }
-    if (new_set_ && index == vga_seq::MODE_CONTROL_1) {
+    if (regs_.new_set && index == vga_seq::MODE_CONTROL_1) {
         select_bank(value);
         return;
     }
-    seq_[index] = value;
-    switch (index) {
-        case vga_seq::CLOCKING:
-            dirty_ = true;
-            break;
-        case vga_seq::MAP_MASK:
-            map_mask_ = value & 0x0F;
-            vga_pipeline::set_map_mask(write_, map_mask_);
-            refresh_paths();
-            break;
-        case vga_seq::MEMORY_MODE:
-            settle_latch();  // deferred latches exist only in chain-4
-            chain4_ = (value & vga_seq::CHAIN4) != 0;
-            refresh_paths();
-            dirty_ = true;
-            break;
-        default:
-            break;
+    if (index == vga_seq::MAP_MASK) {
+        set_map_mask(value);
+        return;
+    }
+    regs_.seq[index] = index < SEQ_BITS.size() ? value & SEQ_BITS[index] : value;
+    if (index == vga_seq::CLOCKING) dirty_ = true;
+    if (index == vga_seq::MEMORY_MODE) {
+        decode_all();
+        dirty_ = true;
     }
 }
 
 uint8_t Vga::seq(uint8_t index) const {
-    return index == vga_seq::VERSION ? CHIP_VERSION : seq_[index];
+    index &= SEQ_INDEX_BITS;
+    return index == vga_seq::VERSION ? CHIP_VERSION : regs_.seq[index];
 }
 
 uint8_t Vga::read_seq_port() {
-    const uint8_t index = seq_index_;
+    const uint8_t index = regs_.seq_index;
     if (index == vga_seq::VERSION) {
         // Reading the version register selects the new register set.
-        new_set_ = true;
+        regs_.new_set = true;
         return CHIP_VERSION;
     }
-    if (new_set_ && index == vga_seq::MODE_CONTROL_2) return new_0d_;
-    if (new_set_ && index == vga_seq::MODE_CONTROL_1) return new_0e_;
-    return seq_[index];
+    if (regs_.new_set && index == vga_seq::MODE_CONTROL_2) return regs_.mode_control_2;
+    if (regs_.new_set && index == vga_seq::MODE_CONTROL_1) return regs_.bank_select;
+    return regs_.seq[index];
 }
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
-    crtc_[index] = value;
+    using namespace vga_crtc;
+    if (index <= OVERFLOW && (regs_.crtc[VERTICAL_RETRACE_END] & WRITE_PROTECT)) {
+        // Protected: of 00h-07h only the line compare's bit 8 takes a write.
+        if (index != OVERFLOW) return;
+        value = static_cast<uint8_t>((regs_.crtc[OVERFLOW] & ~LINE_COMPARE_BIT_8) |
+                                     (value & LINE_COMPARE_BIT_8));
+    }
+    regs_.crtc[index] = value;
     dirty_ = true;
 }
 
 void Vga::write_attr(uint8_t index, uint8_t value) {
     index &= 0x1F;
-    // The palette registers hold 6 bits; the others keep all 8.
-    attr_[index] = index < 0x10 ? (value & 0x3F) : value;
+    if (index < vga_attr::MODE_CONTROL) {
+        value &= 0x3F;  // the palette registers hold six bits
+    } else if (index <= vga_attr::COLOUR_SELECT) {
+        value &= ATTR_BITS[index - vga_attr::MODE_CONTROL];
+    }
+    regs_.attr[index] = value;
     dirty_ = true;
 }
 
@@ -184,20 +213,39 @@ void Vga::write_dac(uint8_t index, Rgb value) {
 
 // --- Ports ---
 
+void Vga::write_dac_data(uint8_t value) {
+    dac_pending_[dac_write_phase_] = value & 0x3F;
+    if (++dac_write_phase_ == 3) {
+        write_dac(dac_write_index_, Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]});
+        ++dac_write_index_;
+        dac_write_phase_ = 0;
+    }
+}
+
+uint8_t Vga::read_dac_data() {
+    const Rgb c = dac_[dac_read_index_];
+    const uint8_t v = dac_read_phase_ == 0 ? c.r : dac_read_phase_ == 1 ? c.g : c.b;
+    if (++dac_read_phase_ == 3) {
+        dac_read_phase_ = 0;
+        ++dac_read_index_;
+    }
+    return v;
+}
+
 void Vga::write_port_slow(uint16_t port, uint8_t value) {
     switch (port) {
         case vga_port::ATTR_INDEX:
-            if (attr_data_next_) {
-                write_attr(attr_address_ & 0x1F, value);
+            if (regs_.attr_data_next) {
+                write_attr(regs_.attr_address & 0x1F, value);
             } else {
                 // PAS turning on or off changes the picture.
-                attr_address_ = value & 0x3F;
+                regs_.attr_address = value & ATTR_ADDRESS_BITS;
                 dirty_ = true;
             }
-            attr_data_next_ = !attr_data_next_;
+            regs_.attr_data_next = !regs_.attr_data_next;
             return;
         case vga_port::MISC_WRITE:
-            misc_ = value;
+            regs_.misc = value;
             return;
         case vga_port::DAC_MASK:
             pel_mask_ = value;
@@ -214,21 +262,16 @@ void Vga::write_port_slow(uint16_t port, uint8_t value) {
             dac_reading_ = false;
             return;
         case vga_port::DAC_DATA:
-            dac_pending_[dac_write_phase_] = value & 0x3F;
-            if (++dac_write_phase_ == 3) {
-                write_dac(dac_write_index_, Rgb{dac_pending_[0], dac_pending_[1], dac_pending_[2]});
-                ++dac_write_index_;
-                dac_write_phase_ = 0;
-            }
+            write_dac_data(value);
             return;
         case vga_port::CRTC_INDEX:
-            crtc_index_ = value;
+            regs_.crtc_index = value;
             return;
         case vga_port::CRTC_DATA:
-            write_crtc(crtc_index_, value);
+            write_crtc(regs_.crtc_index, value);
             return;
         case vga_port::INPUT_STATUS_1:  // feature control when written
-            feature_ = value;
+            regs_.feature = value;
             return;
         default:
             return;  // not decoded
@@ -238,45 +281,39 @@ void Vga::write_port_slow(uint16_t port, uint8_t value) {
 uint8_t Vga::port_read(uint16_t port, uint64_t now_ns) {
     switch (port) {
         case vga_port::ATTR_INDEX:
-            return attr_address_;
+            return regs_.attr_address;
         case vga_port::ATTR_READ:
-            return attr_[attr_address_ & 0x1F];
+            return regs_.attr[regs_.attr_address & 0x1F];
         case vga_port::MISC_WRITE:  // input status 0
             return 0x00;
         case vga_port::SEQ_INDEX:
-            return seq_index_;
+            return regs_.seq_index;
         case vga_port::SEQ_DATA:
             return read_seq_port();
         case vga_port::DAC_MASK:
             return pel_mask_;
         case vga_port::DAC_READ_INDEX:  // DAC state: 03h after a read index, 00h after a write
-                                        // index
             return dac_reading_ ? 0x03 : 0x00;
         case vga_port::DAC_WRITE_INDEX:
-            return dac_write_index_;
-        case vga_port::DAC_DATA: {
-            const Rgb c = dac_[dac_read_index_];
-            const uint8_t v = dac_read_phase_ == 0 ? c.r : dac_read_phase_ == 1 ? c.g : c.b;
-            if (++dac_read_phase_ == 3) {
-                dac_read_phase_ = 0;
-                ++dac_read_index_;
-            }
-            return v;
-        }
-        case 0x3CA:  // feature control read
-            return feature_;
+            // One address register serves both directions; after a read
+            // index the DAC has fetched that entry and moved on to the next.
+            return dac_reading_ ? static_cast<uint8_t>(dac_read_index_ + 1) : dac_write_index_;
+        case vga_port::DAC_DATA:
+            return read_dac_data();
+        case vga_port::FEATURE_READ:
+            return regs_.feature;
         case vga_port::MISC_READ:
-            return misc_;
+            return regs_.misc;
         case vga_port::GC_INDEX:
-            return gc_index_;
+            return regs_.gc_index;
         case vga_port::GC_DATA:
-            return gc(gc_index_);
+            return regs_.gc[regs_.gc_index];
         case vga_port::CRTC_INDEX:
-            return crtc_index_;
+            return regs_.crtc_index;
         case vga_port::CRTC_DATA:
-            return crtc_[crtc_index_];
+            return regs_.crtc[regs_.crtc_index];
         case vga_port::INPUT_STATUS_1:
-            attr_data_next_ = false;
+            regs_.attr_data_next = false;
             return input_status_1(now_ns);
         default:
             return 0xFF;
@@ -285,33 +322,28 @@ uint8_t Vga::port_read(uint16_t port, uint64_t now_ns) {
 
 // --- Timing ---
 
-// Frames are VGA-like: each scan line is 4/5 active and 1/5 horizontal
-// blanking; after the last visible scan line come ten lines of blanking, two
-// lines of vertical retrace, then blanking to the end of the frame. Totals are
-// those of the common monitor timings (449 lines at 70 Hz, 525 for 480 lines,
-// 628 for 600, 806 for 768).
-Vga::Timing Vga::timing(const DisplayFormat& display) {
-    const uint32_t visible = display.scan_lines ? display.scan_lines : 400;
-    uint32_t total;
-    if (visible <= 400) {
-        total = 449;
-    } else if (visible <= 480) {
-        total = 525;
-    } else if (visible <= 600) {
-        total = 628;
-    } else if (visible <= 768) {
-        total = 806;
-    } else {
-        total = visible + visible / 20 + 16;
-    }
-    return Timing{total, visible, visible + 10, 2};
+// The vertical counts are the CRTC's, with their bits 8 and 9 in the
+// overflow register; retrace ends when the line's low four bits reach those
+// of CR11. Each scan line is 4/5 active and 1/5 horizontal blanking.
+Vga::Timing Vga::timing() const {
+    using namespace vga_crtc;
+    const std::array<uint8_t, 256>& c = regs_.crtc;
+    const uint32_t overflow = c[OVERFLOW];
+    auto high = [overflow](int bit_8, int bit_9) {
+        return (((overflow >> bit_8) & 1u) << 8) | (((overflow >> bit_9) & 1u) << 9);
+    };
+    const uint32_t total = c[VERTICAL_TOTAL] + high(0, 5) + 2;
+    const uint32_t visible = c[VERTICAL_DISPLAY_END] + high(1, 6) + 1;
+    const uint32_t retrace = c[VERTICAL_RETRACE_START] + high(2, 7);
+    const uint32_t lines = (c[VERTICAL_RETRACE_END] - retrace) & 0x0F;
+    return Timing{total, visible, retrace, lines != 0 ? lines : 16};
 }
 
 uint8_t Vga::input_status_1(uint64_t now_ns) const {
     constexpr uint8_t DISPLAY_INACTIVE = 0x01, VERTICAL_RETRACE = 0x08;
     const uint64_t hz = display_.frame_hz ? display_.frame_hz : 70;
     const uint64_t frame_ns = 1'000'000'000ull / hz;
-    const Timing t = timing(display_);
+    const Timing t = timing();
     const uint64_t scaled = (now_ns % frame_ns) * t.total_lines;  // line x frame_ns + position
     const uint64_t line = scaled / frame_ns;
     const uint64_t in_line = scaled % frame_ns;  // 0..frame_ns-1 across one line
@@ -326,81 +358,11 @@ uint8_t Vga::input_status_1(uint64_t now_ns) const {
 
 void Vga::set_display(const DisplayFormat& display) {
     display_ = display;
-    const bool text = display.format == PixelFormat::text;
-    const bool chain4 = display.format == PixelFormat::chain4_256;
-    const uint32_t scan_lines = display.scan_lines ? display.scan_lines : 400;
-    const uint32_t height = display.height ? display.height : scan_lines;
-    const uint32_t row_scans = text ? 16 : std::max<uint32_t>(1, scan_lines / height);
-
-    std::array<uint8_t, 16> palette;
-    std::copy(attr_.begin(), attr_.begin() + 16, palette.begin());
-    seq_.fill(0);
-    gc_.fill(0);
-    crtc_.fill(0);
-    attr_.fill(0);
-    std::copy(palette.begin(), palette.end(), attr_.begin());
-
-    // Sequencer: 8-dot clock (9 in text), all planes, chain-4 for 256 colours.
-    seq_[0x00] = 0x03;
-    seq_[vga_seq::CLOCKING] = text ? 0x00 : 0x01;
-    seq_[vga_seq::MAP_MASK] = text ? 0x03 : 0x0F;
-    seq_[vga_seq::MEMORY_MODE] = text ? 0x02 : chain4 ? 0x0E : 0x06;
-    new_set_ = false;
-    new_0d_ = 0;
-    select_bank(BANK_INVERT);  // bank 0
-
-    // Graphics controller: write mode 0, replace, all bits; map A0000h 64 KB,
-    // or 128 KB when a plane holds more than 64 KB of the picture.
-    const uint32_t plane_bytes = uint32_t{display.width} / 8 * scan_lines / row_scans;
-    gc_[vga_gc::MODE] = text ? 0x10 : chain4 ? 0x40 : 0x00;
-    gc_[vga_gc::MISC] = text ? 0x0E : (!chain4 && plane_bytes > 0x10000) ? 0x01 : 0x05;
-    gc_[vga_gc::DONT_CARE] = text ? 0x00 : 0x0F;
-    gc_[vga_gc::BIT_MASK] = 0xFF;
-
-    // CRTC: start 0, offset for the line width, line compare 3FFh, timings
-    // consistent with Timing above.
-    const Timing t = timing(display);
-    const uint32_t vt = t.total_lines - 2, vde = scan_lines - 1, vrs = t.retrace_start;
-    const uint32_t vbs = scan_lines + 7, lc = 0x3FF;
-    auto bit = [](uint32_t v, int n, int to) { return static_cast<uint8_t>(((v >> n) & 1) << to); };
-    crtc_[0x06] = static_cast<uint8_t>(vt);
-    crtc_[vga_crtc::OVERFLOW] = bit(vt, 8, 0) | bit(vde, 8, 1) | bit(vrs, 8, 2) | bit(vbs, 8, 3) |
-                                bit(lc, 8, 4) | bit(vt, 9, 5) | bit(vde, 9, 6) | bit(vrs, 9, 7);
-    crtc_[vga_crtc::MAX_SCAN_LINE] =
-        bit(lc, 9, 6) | bit(vbs, 9, 5) | static_cast<uint8_t>((row_scans - 1) & 0x1F);
-    crtc_[0x10] = static_cast<uint8_t>(vrs);
-    crtc_[0x11] = static_cast<uint8_t>((vrs + t.retrace_lines) & 0x0F);
-    crtc_[0x12] = static_cast<uint8_t>(vde);
-    crtc_[vga_crtc::OFFSET] = static_cast<uint8_t>(text     ? display.width / 18
-                                                   : chain4 ? display.width / 8
-                                                            : display.width / 16);
-    crtc_[0x14] = chain4 ? 0x40 : 0x00;
-    crtc_[0x15] = static_cast<uint8_t>(vbs);
-    crtc_[0x16] = static_cast<uint8_t>(t.total_lines - 1);
-    crtc_[0x17] = chain4 ? 0xA3 : 0xE3;
-    crtc_[vga_crtc::LINE_COMPARE] = 0xFF;
-
-    // Attribute controller: graphics mode control, all planes, no panning.
-    attr_[vga_attr::MODE_CONTROL] = text ? 0x0C : chain4 ? 0x41 : 0x01;
-    attr_[vga_attr::PLANE_ENABLE] = 0x0F;
-    attr_[vga_attr::PANNING] = text ? 0x08 : 0x00;
-    attr_address_ = vga_attr::PAS;
-    attr_data_next_ = false;
-    pel_mask_ = 0xFF;
-
-    for (int i = 0; i <= vga_gc::BIT_MASK; ++i)
-        decode_gc(static_cast<uint8_t>(i));
-    map_mask_ = seq_[vga_seq::MAP_MASK] & 0x0F;
-    vga_pipeline::set_map_mask(write_, map_mask_);
-    settle_latch();
-    chain4_ = (seq_[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
-    refresh_paths();
-    seq_index_ = gc_index_ = crtc_index_ = 0;
     dirty_ = true;
 }
 
 void Vga::clear_memory() {
-    settle_latch();
+    latches_.before_store(mem_.data());
     std::fill(mem_.begin(), mem_.end(), 0u);
     dirty_ = true;
 }
@@ -412,10 +374,27 @@ uint8_t Vga::plane_byte(int plane, uint32_t offset) const {
 }
 
 void Vga::set_plane_byte(int plane, uint32_t offset, uint8_t value) {
-    settle_latch();
+    latches_.before_store(mem_.data());
     const unsigned shift = 8 * (plane & 3);
     uint32_t& word = mem_[offset & (PLANE_SIZE - 1)];
     word = (word & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+    dirty_ = true;
+}
+
+namespace {
+uint32_t chain4_byte_index(const VgaRegisters& r, uint32_t address) {
+    const Chain4Masks m = chain4_masks((r.mode_control_2 & vga_seq::LINEAR_CHAIN4) != 0);
+    return (address & m.wrap) + 3 * (address & m.spread);
+}
+}  // namespace
+
+uint8_t Vga::chain4_byte(uint32_t address) const {
+    return bytes()[chain4_byte_index(regs_, address)];
+}
+
+void Vga::set_chain4_byte(uint32_t address, uint8_t value) {
+    latches_.before_store(mem_.data());
+    bytes()[chain4_byte_index(regs_, address)] = value;
     dirty_ = true;
 }
 
@@ -423,28 +402,29 @@ void Vga::set_plane_byte(int plane, uint32_t offset, uint8_t value) {
 
 bool Vga::contiguous(uint32_t offset, uint32_t count, bool backward, uint32_t& address) const {
     if (count == 0) return false;
+    const MemoryDecode& d = decoded_;
     // Lowest window offset of the run, as 64-bit so nothing wraps.
     const int64_t low = backward ? int64_t{offset} - (count - 1) : int64_t{offset};
-    const int64_t in_map = low - map_base_;
-    if (in_map < 0 || in_map + count > map_size_) return false;
-    const uint64_t first = static_cast<uint64_t>(in_map) + bank_base_;
-    const uint64_t limit = chain4_ ? CHAIN4_SIZE : PLANE_SIZE;
-    if (first + count > limit) return false;
+    const int64_t in_map = low - d.map_base;
+    if (in_map < 0 || in_map + count > d.map_size) return false;
+    const uint64_t first = static_cast<uint64_t>(in_map) + d.bank_base;
+    if (first + count > d.space) return false;
     address = static_cast<uint32_t>(backward ? first + count - 1 : first);
     return true;
 }
 
 void Vga::fill_general(uint32_t offset, uint8_t value, uint32_t count) {
+    const MemoryDecode& d = decoded_;
     // A store never reads, so the latches, and with them the four plane bytes
     // the pipeline produces, are the same for every byte of the run.
-    const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
-    const uint32_t in_map = offset - map_base_;
-    if (chain4_ && count != 0 && in_map < map_size_ && count <= map_size_ - in_map &&
-        in_map + bank_base_ <= CHAIN4_SIZE - count && map_mask_ == 0x0F &&
-        result == replicate(static_cast<uint8_t>(result))) {
+    const uint32_t result = vga_pipeline::write_result(d.write, value, latches_.value(mem_.data()));
+    const bool uniform = d.map_mask == 0x0F && result == replicate(static_cast<uint8_t>(result));
+    const uint32_t in_map = offset - d.map_base;
+    if (d.layout == Layout::chain4_linear && uniform && count != 0 && in_map < d.map_size &&
+        count <= d.map_size - in_map && in_map + d.bank_base <= d.space - count) {
         // The packed driver's spans: one byte value over linear bytes.
         dirty_ = true;
-        std::memset(linear() + in_map + bank_base_, static_cast<uint8_t>(result), count);
+        std::memset(bytes() + in_map + d.bank_base, static_cast<uint8_t>(result), count);
         return;
     }
     if (uint64_t{offset} + count > 0x100000000ull) {
@@ -455,35 +435,43 @@ void Vga::fill_general(uint32_t offset, uint8_t value, uint32_t count) {
         return;
     }
     // Only the part of the run inside the memory map is decoded.
-    const uint64_t begin = std::max<uint64_t>(offset, map_base_);
+    const uint64_t begin = std::max<uint64_t>(offset, d.map_base);
     const uint64_t end =
-        std::min<uint64_t>(uint64_t{offset} + count, uint64_t{map_base_} + map_size_);
+        std::min<uint64_t>(uint64_t{offset} + count, uint64_t{d.map_base} + d.map_size);
     if (begin >= end) return;
-    const uint32_t limit = chain4_ ? CHAIN4_SIZE : PLANE_SIZE;
-    uint32_t a = (static_cast<uint32_t>(begin) - map_base_ + bank_base_) & (limit - 1);
+    uint32_t a = (static_cast<uint32_t>(begin) - d.map_base + d.bank_base) & (d.space - 1);
     count = static_cast<uint32_t>(end - begin);
     while (count > 0) {
         // Up to the wrap of video memory.
-        const uint32_t n = std::min(count, limit - a);
+        const uint32_t n = std::min(count, d.space - a);
         dirty_ = true;
-        if (chain4_) {
-            uint8_t* bytes = linear() + a;
-            if (map_mask_ == 0x0F && result == replicate(static_cast<uint8_t>(result))) {
-                std::memset(bytes, static_cast<uint8_t>(result), n);
-            } else {
-                for (uint32_t i = 0; i < n; ++i) {
-                    const unsigned plane = (a + i) & 3;
-                    if ((map_mask_ >> plane) & 1)
-                        bytes[i] = static_cast<uint8_t>(result >> (8 * plane));
-                }
+        if (d.layout == Layout::chain4_linear && uniform) {
+            std::memset(bytes() + a, static_cast<uint8_t>(result), n);
+        } else if (d.layout == Layout::chain4_interleaved && uniform) {
+            // Addresses 4k to 4k + 3 are the four bytes of plane word 4k: a
+            // word store for each group the run covers whole.
+            uint8_t* const all = bytes();
+            uint32_t i = 0;
+            for (; i < n && ((a + i) & 3) != 0; ++i)
+                all[chain4_index(d, a + i)] = static_cast<uint8_t>(result);
+            for (; i + 4 <= n; i += 4)
+                mem_[a + i] = result;
+            for (; i < n; ++i)
+                all[chain4_index(d, a + i)] = static_cast<uint8_t>(result);
+        } else if (d.layout != Layout::planar) {
+            uint8_t* const all = bytes();
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t b = chain4_index(d, a + i);
+                const unsigned plane = b & 3;
+                if ((d.map_mask >> plane) & 1) all[b] = static_cast<uint8_t>(result >> (8 * plane));
             }
         } else {
             uint32_t* words = mem_.data() + a;
-            const uint32_t keep = ~write_.map_mask32;
+            const uint32_t keep = ~d.write.map_mask32;
             if (keep == 0) {
                 fill_words_any(words, n, result);
             } else {
-                const uint32_t set = result & write_.map_mask32;
+                const uint32_t set = result & d.write.map_mask32;
                 for (uint32_t i = 0; i < n; ++i)
                     words[i] = (words[i] & keep) | set;
             }
@@ -505,11 +493,12 @@ void Vga::copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward) 
 void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
     uint32_t* const words = mem_.data() + low;
     const uint32_t final_latch = mem_[last];
-    if (write_.cpu_free) {
+    const vga_pipeline::WriteState& w = decoded_.write;
+    if (w.cpu_free) {
         // word = word ^ ((free_k ^ (word & free_nb)) & store_mask32)
         //      = constant ^ (word & keep_mask)
-        const uint32_t constant = write_.free_k & write_.store_mask32;
-        const uint32_t keep_mask = ~(write_.free_nb & write_.store_mask32);
+        const uint32_t constant = w.free_k & w.store_mask32;
+        const uint32_t keep_mask = ~(w.free_nb & w.store_mask32);
         if (keep_mask == 0) {
             // Set/reset replacing every bit of every enabled plane: a fill.
             fill_words_any(words, count, constant);
@@ -525,33 +514,30 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
     } else {
         self_move_general(words, count);
     }
-    latch_ = final_latch;
+    latches_.load(final_latch);
 }
 
 // The processor byte matters: each word through the whole pipeline.
 void Vga::self_move_general(uint32_t* words, uint32_t count) const {
-    const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
-    const bool mode1 = read_mode1_;
-    const uint32_t compare = compare32_, dont_care = dont_care32_;
-    const unsigned shift = read_shift_;
+    const MemoryDecode d = decoded_;  // a local the stores cannot alias
+    const bool compare = d.read == ReadKind::colour_compare;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t latch = words[i];
-        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
-                                : static_cast<uint8_t>(latch >> shift);
-        words[i] = vga_pipeline::write_back(w, v, latch);
+        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32)
+                                  : static_cast<uint8_t>(latch >> d.read_shift);
+        words[i] = vga_pipeline::write_back(d.write, v, latch);
     }
 }
 
 void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward) {
-    settle_latch();
+    latches_.before_store(mem_.data());
     uint32_t d, s;
     if (!contiguous(dst, count, backward, d) || !contiguous(src, count, backward, s)) {
         copy_bytes(dst, src, count, backward);
         return;
     }
     dirty_ = true;
-    const int step = backward ? -1 : 1;
-    if (!chain4_ && d == s) {
+    if (decoded_.layout == Layout::planar && d == s) {
         // A move onto itself: the drawing idiom for a run under one bit mask.
         const uint32_t low = backward ? d - (count - 1) : d;
         self_move_planar(low, count, backward ? low : d + (count - 1));
@@ -560,45 +546,56 @@ void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward
     // Bytes written before they are read make a byte loop differ from a block
     // move: forward when dst lies inside (src, src + count), backward likewise.
     const bool overlapping = backward ? (d < s && d + count > s) : (d > s && d < s + count);
-    const vga_pipeline::WriteState w = write_;  // a local the stores cannot alias
-    const bool mode1 = read_mode1_;
-    const uint32_t compare = compare32_, dont_care = dont_care32_;
-    uint32_t latch = latch_;
+    if (decoded_.layout == Layout::planar) {
+        copy_planar(d, s, dst, src, count, backward, overlapping);
+    } else {
+        copy_chain4(d, s, dst, src, count, backward, overlapping);
+    }
+}
 
-    if (chain4_) {
-        uint8_t* bytes = linear();
-        const vga_pipeline::WriteRegisters r = write_registers();
-        const bool plain = r.mode == 0 && r.rotate == 0 && r.alu == vga_pipeline::Alu::replace &&
-                           r.enable_sr == 0 && r.bit_mask == 0xFF && map_mask_ == 0x0F && !mode1;
-        if (plain && !overlapping && count > 1) {
-            // All but the last byte as a block; the last one through the byte
-            // path so the latches end as the byte loop leaves them.
-            const uint32_t n = count - 1;
-            if (backward) {
-                std::memmove(bytes + d - n + 1, bytes + s - n + 1, n);
-            } else {
-                std::memmove(bytes + d, bytes + s, n);
-            }
-            const uint32_t last = n * static_cast<uint32_t>(step);
-            mem_write(dst + last, mem_read(src + last));
-            return;
+// Memory addresses d and s (window offsets dst and src), the run decoded and
+// within video memory.
+void Vga::copy_chain4(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32_t count,
+                      bool backward, bool overlapping) {
+    const MemoryDecode dec = decoded_;  // a local the stores cannot alias
+    const vga_pipeline::WriteState& w = dec.write;
+    uint8_t* const all = bytes();
+    const int step = backward ? -1 : 1;
+    const bool plain = w.plain_replace && w.store_mask32 == ~0u && dec.read == ReadKind::addressed_plane;
+    if (plain && dec.layout == Layout::chain4_linear && !overlapping && count > 1) {
+        // All but the last byte as a block; the last one through the byte
+        // path so the latches end as the byte loop leaves them.
+        const uint32_t n = count - 1;
+        if (backward) {
+            std::memmove(all + d - n + 1, all + s - n + 1, n);
+        } else {
+            std::memmove(all + d, all + s, n);
         }
-        const uint8_t map_mask = map_mask_;
-        for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
-            latch = mem_[s >> 2];
-            const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
-                                    : static_cast<uint8_t>(latch >> (8 * (s & 3)));
-            const unsigned plane = d & 3;
-            if ((map_mask >> plane) & 1)
-                bytes[d] =
-                    static_cast<uint8_t>(vga_pipeline::write_result(w, v, latch) >> (8 * plane));
-        }
-        latch_ = latch;
+        const uint32_t last = n * static_cast<uint32_t>(step);
+        mem_write(dst + last, mem_read(src + last));
         return;
     }
+    const bool compare = dec.read == ReadKind::colour_compare;
+    uint32_t latch = latches_.value(mem_.data());
+    for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
+        const uint32_t from = chain4_index(dec, s), to = chain4_index(dec, d);
+        latch = mem_[from >> 2];
+        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
+                                  : static_cast<uint8_t>(latch >> (8 * (from & 3)));
+        const unsigned plane = to & 3;
+        if ((dec.map_mask >> plane) & 1)
+            all[to] = static_cast<uint8_t>(vga_pipeline::write_result(w, v, latch) >> (8 * plane));
+    }
+    latches_.load(latch);
+}
 
+void Vga::copy_planar(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32_t count,
+                      bool backward, bool overlapping) {
+    const MemoryDecode dec = decoded_;  // a local the stores cannot alias
+    const vga_pipeline::WriteState& w = dec.write;
     uint32_t* words = mem_.data();
-    if ((gc_[vga_gc::MODE] & 3) == 1 && w.map_mask32 == ~0u && !overlapping && count > 1) {
+    const int step = backward ? -1 : 1;
+    if (w.writes_latches() && w.map_mask32 == ~0u && !overlapping && count > 1) {
         // Write mode 1 with every plane enabled: a plain move of plane words.
         const uint32_t n = count - 1;
         if (backward) {
@@ -610,15 +607,16 @@ void Vga::copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward
         mem_write(dst + last, mem_read(src + last));
         return;
     }
-    const unsigned shift = read_shift_;
+    const bool compare = dec.read == ReadKind::colour_compare;
+    uint32_t latch = latches_.value(mem_.data());
     for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
         latch = words[s];
-        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
-                                : static_cast<uint8_t>(latch >> shift);
-        words[d] = vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch),
-                                              w.map_mask32);
+        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
+                                  : static_cast<uint8_t>(latch >> dec.read_shift);
+        words[d] =
+            vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch), w.map_mask32);
     }
-    latch_ = latch;
+    latches_.load(latch);
 }
 
 uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {
@@ -635,10 +633,11 @@ uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool un
 uint32_t Vga::scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t count,
                                 bool until_equal) const {
     using Quad = uint32_t __attribute__((vector_size(16)));
-    const Quad compare = {compare32_, compare32_, compare32_, compare32_};
-    const Quad dont_care = {dont_care32_, dont_care32_, dont_care32_, dont_care32_};
-    const uint32_t shift = read_shift_;
-    const bool mode1 = read_mode1_;
+    const MemoryDecode& d = decoded_;
+    const Quad compare = {d.compare32, d.compare32, d.compare32, d.compare32};
+    const Quad dont_care = {d.dont_care32, d.dont_care32, d.dont_care32, d.dont_care32};
+    const uint32_t shift = d.read_shift;
+    const bool mode1 = d.read == ReadKind::colour_compare;
     // Read mode 1 gives the complement of the OR of the differing bits.
     const uint32_t target = mode1 ? static_cast<uint8_t>(~value) : value;
     uint32_t i = 0;
@@ -663,44 +662,45 @@ uint32_t Vga::scan_planar_quads(const uint32_t* words, uint8_t value, uint32_t c
 }
 
 uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {
-    settle_latch();
     uint32_t a;
     if (!contiguous(offset, count, false, a)) return scan_bytes(offset, value, count, until_equal);
-    if (chain4_ && !read_mode1_) {
-        const uint8_t* bytes = linear() + a;
-        uint32_t i = 0;
+    // Locals the loops cannot alias; the latches end as the last read left them.
+    const MemoryDecode d = decoded_;
+    const uint32_t* words = mem_.data();
+    const bool compare = d.read == ReadKind::colour_compare;
+    uint32_t i = 0;
+    if (d.layout == Layout::chain4_linear && !compare) {
+        const uint8_t* all = bytes() + a;
         if (until_equal) {
-            const void* hit = std::memchr(bytes, value, count);
-            i = hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - bytes) : count;
+            const void* hit = std::memchr(all, value, count);
+            i = hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - all) : count;
         } else {
-            while (i < count && bytes[i] == value)
+            while (i < count && all[i] == value)
                 ++i;
         }
-        latch_ = mem_[(a + std::min(i, count - 1)) >> 2];
+        latches_.load(words[(a + std::min(i, count - 1)) >> 2]);
         return i;
     }
-    // Locals the loop cannot alias; the latches end as the last read left them.
-    const uint32_t* words = mem_.data();
-    const uint32_t compare = compare32_, dont_care = dont_care32_;
-    uint32_t i = 0;
-    if (chain4_) {
+    if (d.layout != Layout::planar) {
+        const uint8_t* all = bytes();
         for (; i < count; ++i) {
-            const uint8_t v = vga_pipeline::colour_compare(words[(a + i) >> 2], compare, dont_care);
+            const uint32_t b = chain4_index(d, a + i);
+            const uint8_t v = compare ? vga_pipeline::colour_compare(words[b >> 2], d.compare32,
+                                                                     d.dont_care32)
+                                      : all[b];
             if ((v == value) == until_equal) break;
         }
-        latch_ = words[(a + std::min(i, count - 1)) >> 2];
+        latches_.load(words[chain4_index(d, a + std::min(i, count - 1)) >> 2]);
         return i;
     }
-    const bool mode1 = read_mode1_;
-    const unsigned shift = read_shift_;
     i = scan_planar_quads(words + a, value, count, until_equal);
     for (; i < count; ++i) {
         const uint32_t latch = words[a + i];
-        const uint8_t v = mode1 ? vga_pipeline::colour_compare(latch, compare, dont_care)
-                                : static_cast<uint8_t>(latch >> shift);
+        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32)
+                                  : static_cast<uint8_t>(latch >> d.read_shift);
         if ((v == value) == until_equal) break;
     }
-    latch_ = words[a + std::min(i, count - 1)];
+    latches_.load(words[a + std::min(i, count - 1)]);
     return i;
 }
 

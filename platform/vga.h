@@ -1,8 +1,11 @@
-// The VGA adapter with a Trident-style bank register: registers, four planes,
-// latches, the write and read pipelines, memory map decoding and the DAC.
+// The VGA adapter with a Trident-style bank register: the register file,
+// the memory decode derived from it, four planes, the latches, the write and
+// read pipelines and the DAC.
 //
-// Public interface used by the machine, the BIOS, the scan-out, the hosts and
-// the tests. The processor reaches it only through Machine (ports and the
+// Port writes change the register file (and the bank) and nothing else; the
+// memory paths read only the decoded state, which decode_memory derives from
+// the register file and which every register change that feeds it refreshes.
+// The processor reaches the adapter only through Machine (ports and the
 // A0000h-BFFFFh window); the BIOS may also use the register setters below,
 // which behave exactly like the corresponding port writes.
 #pragma once
@@ -14,54 +17,21 @@
 #include <vector>
 
 #include "platform/vga_pipeline.h"
+#include "platform/vga_registers.h"
 
 namespace pc {
 
-// Register indices and ports, named once.
-namespace vga_port {
-constexpr uint16_t ATTR_INDEX = 0x3C0;  // address/data flip-flop
-constexpr uint16_t ATTR_READ = 0x3C1;
-constexpr uint16_t MISC_WRITE = 0x3C2;
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t DAC_MASK = 0x3C6;
-constexpr uint16_t DAC_READ_INDEX = 0x3C7;
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
-constexpr uint16_t MISC_READ = 0x3CC;
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint16_t GC_DATA = 0x3CF;
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
-}  // namespace vga_port
+namespace vga_memory {
+constexpr uint32_t PLANE_SIZE = 256 * 1024;        // bytes per plane
+constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;   // bytes of the four planes together
+constexpr uint32_t WINDOW_BASE = 0xA0000;          // linear start of the decoded range
+constexpr uint32_t WINDOW_SIZE = 0x20000;          // A0000h-BFFFFh
+constexpr uint32_t BANK_SIZE = 0x10000;
+constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
+constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
+}  // namespace vga_memory
 
-// Register indices and bits used in more than one place.
-namespace vga_seq {
-constexpr uint8_t CLOCKING = 0x01, MAP_MASK = 0x02, MEMORY_MODE = 0x04;
-constexpr uint8_t VERSION = 0x0B, MODE_CONTROL_2 = 0x0D, MODE_CONTROL_1 = 0x0E;
-constexpr uint8_t SCREEN_OFF = 0x20;  // 01h bit 5
-constexpr uint8_t CHAIN4 = 0x08;      // 04h bit 3
-}  // namespace vga_seq
-
-namespace vga_gc {
-constexpr uint8_t SET_RESET = 0x00, ENABLE_SET_RESET = 0x01, COLOUR_COMPARE = 0x02;
-constexpr uint8_t ROTATE = 0x03, READ_MAP = 0x04, MODE = 0x05, MISC = 0x06;
-constexpr uint8_t DONT_CARE = 0x07, BIT_MASK = 0x08;
-}  // namespace vga_gc
-
-namespace vga_crtc {
-constexpr uint8_t OVERFLOW = 0x07, PRESET_ROW_SCAN = 0x08, MAX_SCAN_LINE = 0x09;
-constexpr uint8_t START_HIGH = 0x0C, START_LOW = 0x0D, OFFSET = 0x13, LINE_COMPARE = 0x18;
-}  // namespace vga_crtc
-
-namespace vga_attr {
-constexpr uint8_t MODE_CONTROL = 0x10, OVERSCAN = 0x11, PLANE_ENABLE = 0x12;
-constexpr uint8_t PANNING = 0x13, COLOUR_SELECT = 0x14;
-constexpr uint8_t PAS = 0x20;  // address bit 5
-}  // namespace vga_attr
-
-// How the adapter turns memory into pixels; chosen by the BIOS mode set.
+// How the monitor is driven; chosen by the BIOS mode set.
 enum class PixelFormat : uint8_t { text, planar16, chain4_256 };
 
 struct DisplayFormat {
@@ -76,12 +46,184 @@ struct Rgb {
     uint8_t r = 0, g = 0, b = 0;  // 6-bit DAC values, 0..63
 };
 
+// Everything port writes change, as stored (each register holds its defined
+// bits), except the DAC.
+struct VgaRegisters {
+    uint8_t misc = 0, feature = 0;
+    uint8_t seq_index = 0, gc_index = 0, crtc_index = 0;
+    std::array<uint8_t, 16> seq{};  // the old register set
+    std::array<uint8_t, 16> gc{};
+    std::array<uint8_t, 256> crtc{};
+    std::array<uint8_t, 32> attr{};
+    uint8_t attr_address = vga_attr::PAS;  // index bits 0-4, PAS bit 5
+    bool attr_data_next = false;           // flip-flop: false = next 3C0h write is the address
+    bool new_set = false;                  // the card's new sequencer register set selected
+    uint8_t mode_control_2 = 0;            // new-set 0Dh
+    uint8_t bank_select = vga_memory::BANK_INVERT;  // new-set 0Eh as written: bank 0
+
+    constexpr uint8_t bank() const {
+        return (bank_select ^ vga_memory::BANK_INVERT) & vga_memory::BANK_BITS;
+    }
+};
+
+// Where processor bytes land in the planes.
+enum class Layout : uint8_t {
+    planar,              // chain-4 off: the memory address is the offset in every plane
+    chain4_interleaved,  // byte a in plane a & 3 at offset a & ~3 (the standard VGA's)
+    chain4_linear,       // byte a in plane a & 3 at offset a >> 2 (one array of 1 MB)
+};
+
+// What a read returns (it always loads the four latches).
+enum class ReadKind : uint8_t {
+    selected_plane,   // read mode 0, planar: the latch of read map select
+    addressed_plane,  // read mode 0, chain-4: the byte addressed
+    colour_compare,   // read mode 1
+};
+
+// The bounds the per-byte paths compare a window offset (from the map's
+// start) against, one compare each: below a bound its case applies and, where
+// the bound stops at the bank's wrap round video memory, the byte is at a
+// fixed distance from `word` or `byte`.
+struct FastBounds {
+    uint32_t base = vga_memory::WINDOW_BASE;  // linear address of the map's first byte
+    uint32_t planar = 0;       // planar: the map's size (else 0)
+    uint32_t planar_run = 0;   // planar, up to the wrap
+    uint32_t plain_read = 0;   // planar read mode 0, up to the wrap
+    uint32_t draw = 0;         // also a write that ignores the processor byte: the drawing exchange
+    uint32_t write_draw = 0;   // planar, the byte ignored, every plane enabled: a store alone
+    uint32_t chain4_draw = 0;  // linear chain-4, read mode 0, the byte itself stored, to the wrap
+    uint32_t word = 0;         // planar: the plane word at the bank's start
+    uint32_t byte = 0;         // chain-4: the memory address at the bank's start
+    // The same four bounds before the wrap is taken off: a new bank needs
+    // only these.
+    uint32_t plain_read_map = 0, draw_map = 0, write_draw_map = 0, chain4_draw_map = 0;
+
+    constexpr bool operator==(const FastBounds&) const = default;
+};
+
+// Everything the memory paths use, derived from the register file alone. A
+// plain value: a kernel may copy it into locals.
+struct MemoryDecode {
+    uint32_t map_base = 0, map_size = 0;  // window offset and length of the map (GC 06h)
+    uint32_t bank_base = 0;               // bank x 64 KB
+    Layout layout = Layout::planar;
+    ReadKind read = ReadKind::selected_plane;
+    uint8_t read_shift = 0;  // 8 x read map select
+    uint8_t map_mask = 0;    // sequencer 02h bits 0-3
+    // Memory addresses before they wrap round video memory: a plane's bytes
+    // (planar, interleaved chain-4) or all four planes' (linear chain-4).
+    uint32_t space = vga_memory::PLANE_SIZE;
+    // Chain-4 byte index of memory address a, in the planes as one array of
+    // bytes (plane word a' >> 2, plane a' & 3): (a & wrap) + 3 x (a & spread).
+    uint32_t chain4_wrap = 0, chain4_spread = 0;
+    uint32_t compare32 = 0, dont_care32 = 0;  // colour compare and don't care, expanded
+    vga_pipeline::WriteState write;
+    FastBounds fast;
+
+    constexpr bool operator==(const MemoryDecode&) const = default;
+};
+
+// The decode of a register file: the one definition of the state above.
+MemoryDecode decode_memory(const VgaRegisters& registers);
+
+// The bounds of `d.fast` from the rest of `d`, and their part that depends on
+// the bank: for the current layout only (the other's stay 0).
+void refresh_fast_bounds(MemoryDecode& d);
+[[gnu::always_inline]] inline void refresh_bank_bounds(MemoryDecode& d) {
+    using namespace vga_memory;
+    FastBounds& f = d.fast;
+    if (d.layout == Layout::planar) {
+        const uint32_t bank_word = d.bank_base & (PLANE_SIZE - 1);
+        f.plain_read = std::min(f.plain_read_map, PLANE_SIZE - bank_word);
+        f.draw = std::min(f.draw_map, PLANE_SIZE - bank_word);
+        f.planar_run = std::min(f.planar, PLANE_SIZE - bank_word);
+        f.write_draw = std::min(f.write_draw_map, PLANE_SIZE - bank_word);
+        f.word = bank_word;
+    } else {
+        const uint32_t bank_byte = d.bank_base & (d.space - 1);
+        f.chain4_draw = std::min(f.chain4_draw_map, d.space - bank_byte);
+        f.byte = bank_byte;
+    }
+}
+
+// Byte index, in the planes as one array of bytes, of chain-4 memory address a.
+[[gnu::always_inline]] constexpr uint32_t chain4_index(const MemoryDecode& d, uint32_t a) {
+    return (a & d.chain4_wrap) + 3 * (a & d.chain4_spread);
+}
+
+// What a read returns in `layout` with graphics controller 05h = `mode`.
+constexpr ReadKind read_kind(Layout layout, uint8_t mode) {
+    if (mode & vga_gc::READ_MODE_1) return ReadKind::colour_compare;
+    return layout == Layout::planar ? ReadKind::selected_plane : ReadKind::addressed_plane;
+}
+
+// The four latches, one plane word (latch p in bits 8p..8p+7).
+//
+// A chain-4 read in read mode 0 loads them lazily: it reads only its own
+// byte, so that it never waits on a byte store into the same word (a wider
+// load across a just-stored byte gets no store forwarding and stalls), and
+// keeps where it read and what. The word is then taken from memory when the
+// latches are used, with that byte put back as read: right only while no
+// other store has changed the word. Hence:
+//   - value() settles a lazy load first: the latches cannot be used unsettled;
+//   - an access that stores into video memory without first calling value()
+//     or load() calls before_store() (or before_store_run() for the bytes it
+//     covers) before its first store;
+//   - an exchange that stores back into the byte it has just read needs
+//     neither: the byte put back is its value as read.
+class Latches {
+  public:
+    [[gnu::always_inline]] void load(uint32_t word) {
+        word_ = word;
+        lazy_ = false;
+    }
+    // Byte `index` of the planes (plane word index >> 2, plane index & 3),
+    // which held `byte` when read.
+    [[gnu::always_inline]] void load_byte(uint32_t index, uint8_t byte) {
+        lazy_ = true;
+        at_ = index;
+        byte_ = byte;
+    }
+    [[gnu::always_inline]] uint32_t value(const uint32_t* planes) {
+        settle(planes);
+        return word_;
+    }
+    // The value without settling (memory not changed since the load).
+    uint32_t peek(const uint32_t* planes) const { return lazy_ ? from(planes) : word_; }
+    [[gnu::always_inline]] void before_store(const uint32_t* planes) { settle(planes); }
+    // Before a store of the plane bytes [first, first + count) (byte indices).
+    [[gnu::always_inline]] void before_store_run(const uint32_t* planes, uint32_t first,
+                                                 uint32_t count) {
+        // A test of the indices, not a load of the word, which may wait on
+        // a store just made into it.
+        if (lazy_ && (at_ | 3) >= first && (at_ & ~3u) < first + count) settle(planes);
+    }
+
+  private:
+    [[gnu::always_inline]] uint32_t from(const uint32_t* planes) const {
+        const unsigned shift = 8 * (at_ & 3);
+        return (planes[at_ >> 2] & ~(0xFFu << shift)) | (uint32_t{byte_} << shift);
+    }
+    [[gnu::always_inline]] void settle(const uint32_t* planes) {
+        if (lazy_) [[unlikely]] {
+            word_ = from(planes);
+            lazy_ = false;
+        }
+    }
+
+    uint32_t word_ = 0;
+    bool lazy_ = false;
+    uint8_t byte_ = 0;
+    uint32_t at_ = 0;
+};
+
 class Vga {
   public:
-    static constexpr uint32_t PLANE_SIZE = 256 * 1024;  // bytes per plane
-    static constexpr uint32_t WINDOW_BASE = 0xA0000;    // linear start of the decoded range
-    static constexpr uint32_t WINDOW_SIZE = 0x20000;    // A0000h-BFFFFh
+    static constexpr uint32_t PLANE_SIZE = vga_memory::PLANE_SIZE;
+    static constexpr uint32_t WINDOW_BASE = vga_memory::WINDOW_BASE;
+    static constexpr uint32_t WINDOW_SIZE = vga_memory::WINDOW_SIZE;
 
+    // Memory cleared, every register 0 until a mode set programs them.
     Vga();
 
     // --- Processor side. `offset` is linear address - A0000h, 0..1FFFFh. ---
@@ -93,8 +235,8 @@ class Vga {
     // The per-pixel cases by linear address, for the machine's hot path: a
     // planar read in read mode 0; the planar driver's drawing write (an
     // exchange with set/reset or the latches in every plane, read mode 0);
-    // the packed driver's (a chain-4 exchange storing the byte itself).
-    // False, with nothing done, where no such case applies.
+    // the packed driver's (a linear chain-4 exchange storing the byte
+    // itself). False, with nothing done, where no such case applies.
     bool fast_read(uint32_t linear_address, uint8_t& value);
     bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
     // rep movsb of `count` planar bytes onto themselves from a linear
@@ -115,10 +257,8 @@ class Vga {
     void port_write(uint16_t port, uint8_t value);
 
     // --- BIOS side ---
-    // Programs every register to the defaults of a mode, selects bank 0 and
-    // the old sequencer register set. Left alone: video memory (clear_memory),
-    // the palette registers 00h-0Fh and the DAC, which the BIOS loads itself
-    // unless default palette loading is off. The pel mask returns to FFh.
+    // What the monitor is driven at (geometry and frame rate, for the
+    // scan-out and the hosts); the registers are programmed apart.
     void set_display(const DisplayFormat& display);
     const DisplayFormat& display() const;
     void clear_memory();
@@ -127,8 +267,8 @@ class Vga {
     uint8_t gc(uint8_t index) const;
     void write_gc(uint8_t index, uint8_t value);
     uint8_t crtc(uint8_t index) const;
-    void write_crtc(uint8_t index, uint8_t value);
-    uint8_t attr(uint8_t index) const;  // 00h-14h
+    void write_crtc(uint8_t index, uint8_t value);  // CR11 bit 7 protects 00h-07h
+    uint8_t attr(uint8_t index) const;              // 00h-1Fh
     void write_attr(uint8_t index, uint8_t value);
     Rgb dac(uint8_t index) const;
     void write_dac(uint8_t index, Rgb value);
@@ -137,12 +277,17 @@ class Vga {
     bool palette_enabled() const;  // attribute address bit 5 (PAS)
     uint8_t pel_mask() const;      // DAC pel mask (3C6h), ANDed with every DAC index
 
-    // --- Memory, for the scan-out, hosts and tests ---
-    // Word i holds byte i of planes 0..3 in its bytes 0..3 (little-endian),
-    // so in chain-4 the words read as one linear array of bytes.
+    // --- State, for the scan-out, hosts and tests ---
+    const VgaRegisters& registers() const;
+    const MemoryDecode& decoded() const;
+    // Word i holds byte i of planes 0..3 in its bytes 0..3 (little-endian).
     const uint32_t* planes() const;
     uint8_t plane_byte(int plane, uint32_t offset) const;
     void set_plane_byte(int plane, uint32_t offset, uint8_t value);
+    // Byte `address` of chain-4 memory, in the layout the registers choose
+    // for chain-4 (whether chain-4 is on or not).
+    uint8_t chain4_byte(uint32_t address) const;
+    void set_chain4_byte(uint32_t address, uint8_t value);
     uint32_t latches() const;  // latch p in bits 8p..8p+7
 
     // Set by any change to memory or to registers that affect the picture;
@@ -150,38 +295,41 @@ class Vga {
     bool dirty() const;
     void clear_dirty();
 
-    // Scan-line timing behind input status 1, derived from the display format.
+    // Scan-line timing behind input status 1, from the CRTC's vertical
+    // registers.
     struct Timing {
         uint32_t total_lines;    // scan lines per frame, blanking included
         uint32_t visible_lines;  // scan lines shown, from the top of the frame
         uint32_t retrace_start;  // first scan line of vertical retrace
         uint32_t retrace_lines;  // length of vertical retrace in scan lines
     };
-    static Timing timing(const DisplayFormat& display);
+    Timing timing() const;
 
   private:
-    static constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;  // linear bytes in chain-4
-    static constexpr uint32_t BANK_SIZE = 0x10000;
-    static constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
-    static constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
     static_assert(std::endian::native == std::endian::little,
                   "plane words double as chain-4 bytes only on a little-endian host");
 
-    uint8_t* linear() { return reinterpret_cast<uint8_t*>(mem_.data()); }
-    const uint8_t* linear() const { return reinterpret_cast<const uint8_t*>(mem_.data()); }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(mem_.data()); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(mem_.data()); }
 
-    // Register decoding: each register change refreshes the derived fields
-    // below, so the memory paths never decode a register themselves.
-    void decode_gc(uint8_t index);
-    vga_pipeline::WriteRegisters write_registers() const;
+    // The whole decode, after a change to a register that feeds it beyond
+    // what a shortcut below covers.
+    void decode_all();
     void write_seq_slow(uint8_t index, uint8_t value);
+    void write_gc_slow(uint8_t index, uint8_t value);
     uint8_t read_seq_port();
     void write_port_slow(uint16_t port, uint8_t value);
+    uint8_t read_dac_data();
+    void write_dac_data(uint8_t value);
     uint8_t input_status_1(uint64_t now_ns) const;
 
     // Byte loops, the reference the fast paths of the string operations match.
     void copy_bytes(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     void copy_general(uint32_t dst, uint32_t src, uint32_t count, bool backward);
+    void copy_chain4(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32_t count,
+                     bool backward, bool overlapping);
+    void copy_planar(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32_t count,
+                     bool backward, bool overlapping);
     void fill_general(uint32_t offset, uint8_t value, uint32_t count);
     // rep movsb of planar memory onto itself: words [low, low + count), the
     // byte at `last` read last.
@@ -253,137 +401,43 @@ class Vga {
                                bool until_equal) const;
     // Memory address of a window offset when a run of `count` bytes from it
     // (upwards, or downwards when `backward`) is wholly decoded and does not
-    // wrap around video memory; false otherwise.
+    // wrap round video memory; false otherwise.
     bool contiguous(uint32_t offset, uint32_t count, bool backward, uint32_t& address) const;
 
-    std::vector<uint32_t> mem_;  // PLANE_SIZE plane words
-    uint32_t latch_ = 0;
-    // A chain-4 read takes only its own byte, so that it never waits on a
-    // byte store into the same word (a wider load across a just-stored byte
-    // does not get the stored value forwarded and stalls). The latches are
-    // then held in deferred form: the word holding linear byte latch_at_ as
-    // it is now, with that byte put back to latch_byte_, its value when it
-    // was read. Valid while no other write has touched memory, so every
-    // chain-4 path that writes memory or reads latch_ settles it first;
-    // planar paths need not, as leaving chain-4 settles it.
-    bool latch_deferred_ = false;
-    uint8_t latch_byte_ = 0;
-    uint32_t latch_at_ = 0;
-    [[gnu::always_inline]] uint32_t deferred_latch() const {
-        const unsigned shift = 8 * (latch_at_ & 3);
-        return (mem_[latch_at_ >> 2] & ~(0xFFu << shift)) | (uint32_t{latch_byte_} << shift);
+    // Shortcuts for the registers a drawing routine changes per pixel or per
+    // primitive: each refreshes only the decoded fields that register feeds,
+    // and a test holds them equal to decode_memory after any sequence.
+    [[gnu::always_inline]] void select_bank(uint8_t value) {
+        regs_.bank_select = value;
+        decoded_.bank_base = regs_.bank() * vga_memory::BANK_SIZE;
+        refresh_bank_bounds(decoded_);
     }
-    [[gnu::always_inline]] void settle_latch() {
-        if (latch_deferred_) [[unlikely]] {
-            latch_ = deferred_latch();
-            latch_deferred_ = false;
-        }
-    }
-    // For chain-4 paths that load the latches afresh (planar paths never
-    // find them deferred: a switch out of chain-4 settles them).
-    [[gnu::always_inline]] void drop_deferred_latch() {
-        if (latch_deferred_) [[unlikely]]
-            latch_deferred_ = false;
-    }
-    [[gnu::always_inline]] void defer_latch(uint32_t address, uint8_t byte) {
-        latch_deferred_ = true;
-        latch_at_ = address;
-        latch_byte_ = byte;
+    [[gnu::always_inline]] void set_map_mask(uint8_t value) {
+        regs_.seq[vga_seq::MAP_MASK] = value & 0x0F;
+        decoded_.map_mask = value & 0x0F;
+        vga_pipeline::set_map_mask(decoded_.write, decoded_.map_mask);
+        refresh_fast_bounds(decoded_);
     }
 
-    // Decoded state used per byte.
-    vga_pipeline::WriteState write_;
     // What set_set_reset makes of each set/reset value under the current
     // write mode, enable set/reset and function, so that a set/reset write
     // (per primitive, and per pixel in put_pixel) only copies three words.
     // One array per word: copied from one table, the two adjacent words
     // would be moved through a vector register, and the exchange that
     // follows would wait on getting them out again.
-    std::array<uint32_t, 16> set_reset_fixed_{}, set_reset_k_{}, set_reset_nb_{};
-    bool set_reset_words_ready_ = false;
-    void decode_write();        // write_, and the set/reset tables where they change
-    uint32_t map_base_ = 0;     // window offset of the memory map (GC 06h)
-    uint32_t map_size_ = 0;     // its length in bytes
-    uint32_t bank_base_ = 0;    // bank x 64 KB
-    uint32_t compare32_ = 0;    // colour compare expanded
-    uint32_t dont_care32_ = 0;  // colour don't care expanded
-    uint8_t read_shift_ = 0;    // 8 x read map select
-    uint8_t map_mask_ = 0x0F;   // sequencer 02h bits 0-3
-    bool chain4_ = false;
-    bool read_mode1_ = false;
-    // The common cases, each one compare on the map offset: map_size_ when
-    // planar (not chain-4), else 0; and when also in read mode 0; and when
-    // also every plane takes set/reset or the latches (the drawing write).
-    // The last two also end where the bank would wrap round video memory,
-    // so that below them a plane word is mem_[fast_word_ + offset in the map].
-    uint32_t planar_size_ = 0;
-    uint32_t plain_read_size_ = 0;
-    uint32_t draw_size_ = 0;
-    uint32_t planar_run_size_ = 0;  // planar_size_ up to the wrap alone
-    // The packed driver's drawing store: chain-4, read mode 0, the byte
-    // itself under replace (still subject to the bit and map masks, checked
-    // per store); likewise up to the wrap, from linear byte fast_byte_.
-    uint32_t chain4_draw_size_ = 0;
-    uint32_t fast_byte_ = 0;
-    // A planar store (no read) where set/reset or the latches make every
-    // plane's bits and every plane is enabled: the result is the word.
-    uint32_t write_draw_size_ = 0;
-    uint32_t fast_base_ = WINDOW_BASE;  // linear address of the memory map
-    uint32_t fast_word_ = 0;            // the plane word at the bank's start
-    // Keeps the fields above following map_base_, map_size_, bank_base_,
-    // chain4_, read_mode1_ and the write mode.
-    void refresh_paths() {
-        planar_size_ = chain4_ ? 0 : map_size_;
-        plain_read_map_ = read_mode1_ ? 0 : planar_size_;
-        draw_map_ = write_.cpu_free ? plain_read_map_ : 0;
-        write_draw_map_ = write_.cpu_free && write_.map_mask32 == ~0u ? planar_size_ : 0;
-        chain4_draw_map_ = chain4_ && !read_mode1_ && write_.plain_replace ? map_size_ : 0;
-        fast_base_ = WINDOW_BASE + map_base_;
-        refresh_planar_bank();
-        refresh_chain4_bank();
-    }
-    // The same for a new bank only (the packed driver selects one per pixel):
-    // in chain-4 the planar sizes stay 0 and the other way round, so only
-    // the current layout's need the new bank.
-    [[gnu::always_inline]] void refresh_bank() {
-        if (chain4_) {
-            refresh_chain4_bank();
-        } else {
-            refresh_planar_bank();
-        }
-    }
-    [[gnu::always_inline]] void refresh_planar_bank() {
-        const uint32_t bank_word = bank_base_ & (PLANE_SIZE - 1);
-        plain_read_size_ = std::min(plain_read_map_, PLANE_SIZE - bank_word);
-        draw_size_ = std::min(draw_map_, PLANE_SIZE - bank_word);
-        planar_run_size_ = std::min(planar_size_, PLANE_SIZE - bank_word);
-        write_draw_size_ = std::min(write_draw_map_, PLANE_SIZE - bank_word);
-        fast_word_ = bank_word;
-    }
-    [[gnu::always_inline]] void refresh_chain4_bank() {
-        const uint32_t bank_byte = bank_base_ & (CHAIN4_SIZE - 1);
-        chain4_draw_size_ = std::min(chain4_draw_map_, CHAIN4_SIZE - bank_byte);
-        fast_byte_ = bank_byte;
-    }
-    // The fast sizes before the bank's wrap is taken off.
-    uint32_t plain_read_map_ = 0, draw_map_ = 0, chain4_draw_map_ = 0, write_draw_map_ = 0;
-    [[gnu::always_inline]] void select_bank(uint8_t value) {
-        new_0e_ = value;
-        bank_ = (value ^ BANK_INVERT) & BANK_BITS;
-        bank_base_ = bank_ * BANK_SIZE;
-        refresh_bank();
-    }
+    struct SetResetWords {
+        std::array<uint32_t, 16> fixed{}, k{}, nb{};
+        // The fields of the write state they were made for.
+        uint32_t fixed_select = 0, alu_a = 0, alu_b = 0, alu_c = 0;
+        bool ready = false;
+    };
+    void refresh_set_reset_words();
 
-    // Registers as stored; every index keeps what was written to it.
-    uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0;
-    std::array<uint8_t, 256> seq_{}, gc_{}, crtc_{};
-    std::array<uint8_t, 32> attr_{};
-    uint8_t attr_address_ = 0x20;  // index bits 0-4, PAS bit 5
-    bool attr_data_next_ = false;  // flip-flop: false = next 3C0h write is the address
-    bool new_set_ = false;         // Trident new register set selected
-    uint8_t new_0d_ = 0, new_0e_ = 0x02;
-    uint8_t bank_ = 0;
-    uint8_t misc_ = 0, feature_ = 0;
+    VgaRegisters regs_;
+    MemoryDecode decoded_;
+    SetResetWords set_reset_;
+    std::vector<uint32_t> mem_;  // PLANE_SIZE plane words
+    Latches latches_;
 
     std::array<Rgb, 256> dac_{};
     uint8_t pel_mask_ = 0xFF;
@@ -399,45 +453,50 @@ class Vga {
 // --- Hot paths, called per byte by the machine ---
 
 [[gnu::always_inline]] inline bool Vga::fast_read(uint32_t linear_address, uint8_t& value) {
-    const uint32_t a = linear_address - fast_base_;
-    if (a >= plain_read_size_) return false;
-    latch_ = mem_[fast_word_ + a];
-    value = static_cast<uint8_t>(latch_ >> read_shift_);
+    const FastBounds& f = decoded_.fast;
+    const uint32_t a = linear_address - f.base;
+    if (a >= f.plain_read) return false;
+    const uint32_t word = mem_[f.word + a];
+    latches_.load(word);
+    value = static_cast<uint8_t>(word >> decoded_.read_shift);
     return true;
 }
 
 [[gnu::always_inline]] inline bool Vga::fast_exchange(uint32_t linear_address, uint8_t value,
                                                       uint8_t& old) {
-    const uint32_t a = linear_address - fast_base_;
-    if (a >= draw_size_) {
-        if (a >= chain4_draw_size_ || write_.store_mask32 != ~0u) return false;
+    const FastBounds& f = decoded_.fast;
+    const uint32_t a = linear_address - f.base;
+    if (a >= f.draw) {
+        if (a >= f.chain4_draw || decoded_.write.store_mask32 != ~0u) return false;
         dirty_ = true;
-        uint8_t& byte = linear()[fast_byte_ + a];
+        uint8_t& byte = bytes()[f.byte + a];
         old = byte;
-        defer_latch(fast_byte_ + a, old);
+        latches_.load_byte(f.byte + a, old);
         byte = value;
         return true;
     }
     dirty_ = true;
-    uint32_t& word = mem_[fast_word_ + a];
+    uint32_t& word = mem_[f.word + a];
     const uint32_t latch = word;
-    latch_ = latch;
-    word = vga_pipeline::write_back_free(write_, latch);
-    old = static_cast<uint8_t>(latch >> read_shift_);
+    latches_.load(latch);
+    word = vga_pipeline::write_back_free(decoded_.write, latch);
+    old = static_cast<uint8_t>(latch >> decoded_.read_shift);
     return true;
 }
 
 [[gnu::always_inline]] inline bool Vga::fast_self_move(uint32_t linear_address, uint32_t count) {
-    const uint32_t a = linear_address - fast_base_;
+    const FastBounds& f = decoded_.fast;
+    const uint32_t a = linear_address - f.base;
     // count - 1 wraps for 0, which the general path takes.
-    if (a >= planar_run_size_ || count - 1 >= planar_run_size_ - a) return false;
+    if (a >= f.planar_run || count - 1 >= f.planar_run - a) return false;
     dirty_ = true;
-    const uint32_t first = fast_word_ + a;
+    const uint32_t first = f.word + a;
     const uint32_t last = first + count - 1;
-    if (write_.cpu_free && (write_.free_nb & write_.store_mask32) == ~0u) {
+    const vga_pipeline::WriteState& w = decoded_.write;
+    if (w.cpu_free && (w.free_nb & w.store_mask32) == ~0u) {
         // Set/reset replacing every bit of every plane: a fill of one word.
-        latch_ = mem_[last];
-        fill_words_any(mem_.data() + first, count, write_.free_k);
+        latches_.load(mem_[last]);
+        fill_words_any(mem_.data() + first, count, w.free_k);
         return true;
     }
     self_move_planar(first, count, last);
@@ -448,115 +507,120 @@ class Vga {
     uint8_t value;
     if (fast_read(WINDOW_BASE + offset, value)) [[likely]]
         return value;
-    uint32_t a = offset - map_base_;
-    if (a >= map_size_) return 0xFF;
-    a += bank_base_;
-    if (chain4_) {
-        a &= CHAIN4_SIZE - 1;
-        if (!read_mode1_) {
-            const uint8_t byte = linear()[a];
-            defer_latch(a, byte);
+    const MemoryDecode& d = decoded_;
+    uint32_t a = offset - d.map_base;
+    if (a >= d.map_size) return 0xFF;
+    a += d.bank_base;
+    uint32_t latch;
+    if (d.layout != Layout::planar) {
+        const uint32_t b = chain4_index(d, a);
+        if (d.read == ReadKind::addressed_plane) {
+            const uint8_t byte = bytes()[b];
+            latches_.load_byte(b, byte);
             return byte;
         }
-        drop_deferred_latch();
-        latch_ = mem_[a >> 2];
+        latch = mem_[b >> 2];
     } else {
-        latch_ = mem_[a & (PLANE_SIZE - 1)];
-        if (!read_mode1_) return static_cast<uint8_t>(latch_ >> read_shift_);
+        latch = mem_[a & (PLANE_SIZE - 1)];
+        if (d.read == ReadKind::selected_plane) {
+            latches_.load(latch);
+            return static_cast<uint8_t>(latch >> d.read_shift);
+        }
     }
-    return vga_pipeline::colour_compare(latch_, compare32_, dont_care32_);
+    latches_.load(latch);
+    return vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32);
 }
 
 [[gnu::always_inline]] inline uint8_t Vga::mem_exchange(uint32_t offset, uint8_t value) {
     uint8_t old;
     if (fast_exchange(WINDOW_BASE + offset, value, old)) [[likely]]
         return old;
-    uint32_t a = offset - map_base_;
-    if (a < planar_size_) {  // planar, inside the map
+    const MemoryDecode& d = decoded_;
+    uint32_t a = offset - d.map_base;
+    if (a < d.fast.planar) {  // planar, inside the map
         dirty_ = true;
-        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
+        uint32_t& word = mem_[(a + d.bank_base) & (PLANE_SIZE - 1)];
         const uint32_t latch = word;
-        latch_ = latch;
-        old = read_mode1_ ? vga_pipeline::colour_compare(latch, compare32_, dont_care32_)
-                          : static_cast<uint8_t>(latch >> read_shift_);
-        word = vga_pipeline::write_back(write_, value, latch);
+        latches_.load(latch);
+        old = d.read == ReadKind::colour_compare
+                  ? vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32)
+                  : static_cast<uint8_t>(latch >> d.read_shift);
+        word = vga_pipeline::write_back(d.write, value, latch);
         return old;
     }
-    if (a >= map_size_) return 0xFF;
-    // Inside the map and not planar (planar_size_ is the map's size then):
-    // chain-4.
-    a = (a + bank_base_) & (CHAIN4_SIZE - 1);
+    if (a >= d.map_size) return 0xFF;
+    // Inside the map and not planar: chain-4.
+    const uint32_t b = chain4_index(d, a + d.bank_base);
     dirty_ = true;
-    const unsigned shift = 8 * (a & 3);
-    if (!read_mode1_) {
+    const unsigned shift = 8 * (b & 3);
+    const bool enabled = (d.map_mask >> (b & 3)) & 1;
+    if (d.read == ReadKind::addressed_plane) {
         // Only this byte's plane is written, and a plane's result depends
         // only on that plane's latch: the byte alone will do.
-        uint8_t& byte = linear()[a];
+        uint8_t& byte = bytes()[b];
         old = byte;
-        defer_latch(a, old);
-        if ((map_mask_ >> (a & 3)) & 1) {
+        latches_.load_byte(b, old);
+        if (enabled) {
             byte = static_cast<uint8_t>(
-                vga_pipeline::write_result(write_, value, uint32_t{old} << shift) >> shift);
+                vga_pipeline::write_result(d.write, value, uint32_t{old} << shift) >> shift);
         }
         return old;
     }
-    drop_deferred_latch();
-    const uint32_t latch = mem_[a >> 2];
-    latch_ = latch;
-    old = vga_pipeline::colour_compare(latch, compare32_, dont_care32_);
-    if ((map_mask_ >> (a & 3)) & 1)
-        linear()[a] =
-            static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch) >> shift);
+    const uint32_t latch = mem_[b >> 2];
+    latches_.load(latch);
+    old = vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32);
+    if (enabled)
+        bytes()[b] = static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> shift);
     return old;
 }
 
 [[gnu::always_inline]] inline void Vga::mem_write(uint32_t offset, uint8_t value) {
-    uint32_t a = offset - map_base_;
-    if (a < write_draw_size_) [[likely]] {
+    const MemoryDecode& d = decoded_;
+    uint32_t a = offset - d.map_base;
+    if (a < d.fast.write_draw) [[likely]] {
         dirty_ = true;
-        mem_[fast_word_ + a] = vga_pipeline::write_back_free(write_, latch_);
+        const uint32_t latch = latches_.value(mem_.data());
+        mem_[d.fast.word + a] = vga_pipeline::write_back_free(d.write, latch);
         return;
     }
-    if (a < planar_size_) {  // planar, inside the map
+    if (a < d.fast.planar) {  // planar, inside the map
         dirty_ = true;
-        uint32_t& word = mem_[(a + bank_base_) & (PLANE_SIZE - 1)];
-        const uint32_t result = vga_pipeline::write_result(write_, value, latch_);
+        const uint32_t result =
+            vga_pipeline::write_result(d.write, value, latches_.value(mem_.data()));
+        uint32_t& word = mem_[(a + d.bank_base) & (PLANE_SIZE - 1)];
         // Every plane enabled (the drawing state): the old word does not
         // matter, so the store waits on the latches alone.
-        word = write_.map_mask32 == ~0u
+        word = d.write.map_mask32 == ~0u
                    ? result
-                   : vga_pipeline::merge_planes(word, result, write_.map_mask32);
+                   : vga_pipeline::merge_planes(word, result, d.write.map_mask32);
         return;
     }
-    if (a >= map_size_) return;
+    if (a >= d.map_size) return;
     // Inside the map and not planar: chain-4.
-    a = (a + bank_base_) & (CHAIN4_SIZE - 1);
+    const uint32_t b = chain4_index(d, a + d.bank_base);
     if (!dirty_) dirty_ = true;  // a load, not a store, per byte
-    settle_latch();
-    const unsigned plane = a & 3;
-    if (!((map_mask_ >> plane) & 1)) return;
-    linear()[a] =
-        static_cast<uint8_t>(vga_pipeline::write_result(write_, value, latch_) >> (8 * plane));
+    const uint32_t latch = latches_.value(mem_.data());
+    const unsigned plane = b & 3;
+    if (!((d.map_mask >> plane) & 1)) return;
+    bytes()[b] = static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> (8 * plane));
 }
 
-// A chain-4 store of the byte itself into every plane under the full bit
-// mask, wholly inside the map: the packed driver's spans, a memset.
+// A linear chain-4 store of the byte itself into every plane under the full
+// bit mask, wholly inside the map: the packed driver's spans, a memset.
 [[gnu::always_inline]] inline void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
-    const uint32_t a = offset - map_base_;
-    if (chain4_ && write_.plain_replace && write_.bit_mask32 == ~0u && map_mask_ == 0x0F &&
-        count != 0 && a < map_size_ && count <= map_size_ - a &&
-        a + bank_base_ <= CHAIN4_SIZE - count) {
-        const uint32_t first = a + bank_base_;
-        // A store does not read: deferred latches stay valid unless the run
-        // writes into their word (a test, not a load of that word, which may
-        // wait on a store just made into it).
-        if (latch_deferred_ && (latch_at_ | 3) >= first && (latch_at_ & ~3u) < first + count)
-            settle_latch();
+    const MemoryDecode& d = decoded_;
+    const uint32_t a = offset - d.map_base;
+    if (d.layout == Layout::chain4_linear && d.write.plain_replace &&
+        d.write.bit_mask32 == ~0u && d.map_mask == 0x0F && count != 0 && a < d.map_size &&
+        count <= d.map_size - a && a + d.bank_base <= d.space - count) {
+        const uint32_t first = a + d.bank_base;
+        // A store does not read: lazy latches stay right unless the run
+        // writes into their word.
+        latches_.before_store_run(mem_.data(), first, count);
         dirty_ = true;
-        std::memset(linear() + first, value, count);
+        std::memset(bytes() + first, value, count);
         return;
     }
-    settle_latch();
     fill_general(offset, value, count);
 }
 
@@ -570,58 +634,57 @@ class Vga {
 
 [[gnu::always_inline]] inline void Vga::write_gc(uint8_t index, uint8_t value) {
     // The registers a drawing routine changes per pixel or per primitive
-    // update only their own decoded fields; the rest take a full decode.
-    if (index == vga_gc::BIT_MASK) [[likely]] {  // lives only in its decoded form
-        vga_pipeline::set_bit_mask(write_, value);
+    // update only their own decoded fields; the rest take the whole decode.
+    MemoryDecode& d = decoded_;
+    if (index == vga_gc::BIT_MASK) [[likely]] {
+        regs_.gc[index] = value;
+        vga_pipeline::set_bit_mask(d.write, value);
         return;
     }
     switch (index) {
         case vga_gc::SET_RESET: {
-            gc_[index] = value;
-            const unsigned colour = value & 0x0F;
-            write_.fixed = set_reset_fixed_[colour];
-            write_.free_k = set_reset_k_[colour];
-            write_.free_nb = set_reset_nb_[colour];
+            const uint8_t colour = value & 0x0F;
+            regs_.gc[index] = colour;
+            d.write.fixed = set_reset_.fixed[colour];
+            d.write.free_k = set_reset_.k[colour];
+            d.write.free_nb = set_reset_.nb[colour];
             return;
         }
         case vga_gc::READ_MAP:
-            gc_[index] = value;
-            read_shift_ = static_cast<uint8_t>(8 * (value & 3));
+            regs_.gc[index] = value & 0x03;
+            d.read_shift = static_cast<uint8_t>(8 * (value & 0x03));
             return;
         case vga_gc::COLOUR_COMPARE:
-            gc_[index] = value;
-            compare32_ = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
+            regs_.gc[index] = value & 0x0F;
+            d.compare32 = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
             return;
         case vga_gc::DONT_CARE:
-            gc_[index] = value;
-            dont_care32_ = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
+            regs_.gc[index] = value & 0x0F;
+            d.dont_care32 = vga_pipeline::NIBBLE_PLANES[value & 0x0F];
             return;
         case vga_gc::MODE:
-            if (((gc_[index] ^ value) & 3) == 0) {
+            value &= GC_BITS[vga_gc::MODE];
+            if (((regs_.gc[index] ^ value) & vga_gc::WRITE_MODE) == 0) {
                 // Same write mode: only the read mode may change.
-                gc_[index] = value;
-                read_mode1_ = (value & 0x08) != 0;
-                refresh_paths();
+                regs_.gc[index] = value;
+                d.read = read_kind(d.layout, value);
+                refresh_fast_bounds(d);
                 return;
             }
             break;
         default:
             break;
     }
-    gc_[index] = value;
-    decode_gc(index);
+    write_gc_slow(index, value);
 }
 
 [[gnu::always_inline]] inline void Vga::write_seq(uint8_t index, uint8_t value) {
-    if (new_set_ && index == vga_seq::MODE_CONTROL_1) {
+    if (regs_.new_set && index == vga_seq::MODE_CONTROL_1) {
         select_bank(value);
         return;
     }
     if (index == vga_seq::MAP_MASK) {
-        seq_[index] = value;
-        map_mask_ = value & 0x0F;
-        vga_pipeline::set_map_mask(write_, map_mask_);
-        refresh_paths();
+        set_map_mask(value);
         return;
     }
     write_seq_slow(index, value);
@@ -630,16 +693,16 @@ class Vga {
 [[gnu::always_inline]] inline void Vga::port_write(uint16_t port, uint8_t value) {
     switch (port) {
         case vga_port::SEQ_INDEX:
-            seq_index_ = value;
+            regs_.seq_index = value & SEQ_INDEX_BITS;
             return;
         case vga_port::SEQ_DATA:
-            write_seq(seq_index_, value);
+            write_seq(regs_.seq_index, value);
             return;
         case vga_port::GC_INDEX:
-            gc_index_ = value;
+            regs_.gc_index = value & GC_INDEX_BITS;
             return;
         case vga_port::GC_DATA:
-            write_gc(gc_index_, value);
+            write_gc(regs_.gc_index, value);
             return;
         default:
             write_port_slow(port, value);
@@ -650,34 +713,40 @@ inline const DisplayFormat& Vga::display() const {
     return display_;
 }
 inline uint8_t Vga::gc(uint8_t index) const {
-    return index == vga_gc::BIT_MASK ? static_cast<uint8_t>(write_.bit_mask32) : gc_[index];
+    return regs_.gc[index & GC_INDEX_BITS];
 }
 inline uint8_t Vga::crtc(uint8_t index) const {
-    return crtc_[index];
+    return regs_.crtc[index];
 }
 inline uint8_t Vga::attr(uint8_t index) const {
-    return attr_[index & 0x1F];
+    return regs_.attr[index & 0x1F];
 }
 inline Rgb Vga::dac(uint8_t index) const {
     return dac_[index];
 }
 inline uint8_t Vga::bank() const {
-    return bank_;
+    return regs_.bank();
 }
 inline bool Vga::new_seq_set() const {
-    return new_set_;
+    return regs_.new_set;
 }
 inline bool Vga::palette_enabled() const {
-    return attr_address_ & vga_attr::PAS;
+    return regs_.attr_address & vga_attr::PAS;
 }
 inline uint8_t Vga::pel_mask() const {
     return pel_mask_;
+}
+inline const VgaRegisters& Vga::registers() const {
+    return regs_;
+}
+inline const MemoryDecode& Vga::decoded() const {
+    return decoded_;
 }
 inline const uint32_t* Vga::planes() const {
     return mem_.data();
 }
 inline uint32_t Vga::latches() const {
-    return latch_deferred_ ? deferred_latch() : latch_;
+    return latches_.peek(mem_.data());
 }
 inline bool Vga::dirty() const {
     return dirty_;

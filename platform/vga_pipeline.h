@@ -121,6 +121,10 @@ struct WriteState {
     uint32_t map_mask32 = ~0u;       // sequencer 02h expanded; applied by the caller
     uint32_t mode_map_mask32 = ~0u;  // mode_mask & map_mask32
     uint32_t store_mask32 = ~0u;     // bit_mask32 & mode_map_mask32: the bits a write can change
+
+    constexpr bool operator==(const WriteState&) const = default;
+    // Write mode 1: every plane takes its latch.
+    constexpr bool writes_latches() const { return mode_mask == 0; }
 };
 
 // Byte p is FFh where bit p of the index is set: write mode 2's colour.

@@ -44,9 +44,11 @@ struct Geometry {
     uint8_t gc_misc;  // graphics controller 06h after the set
 };
 
+// Mode 13h's page size is the 8 KB of the BIOS's own parameter table, not
+// the 64,000 bytes of its screen.
 constexpr Geometry GEOMETRY[] = {
     {0x03, 70, 160, 40, 0x1000, 0x0E}, {0x10, 70, 80, 40, 0x8000, 0x05},
-    {0x12, 60, 80, 40, 0xA000, 0x05},  {0x13, 70, 320, 40, 0xFA00, 0x05},
+    {0x12, 60, 80, 40, 0xA000, 0x05},  {0x13, 70, 320, 40, 0x2000, 0x05},
     {0x5B, 60, 100, 50, 0xFFFF, 0x05}, {0x5C, 70, 640, 80, 0xFFFF, 0x05},
     {0x5D, 60, 640, 80, 0xFFFF, 0x05}, {0x5F, 60, 128, 64, 0xFFFF, 0x01},
 };
@@ -58,8 +60,9 @@ TEST(mode_table, derived_figures_of_every_mode) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->frame_hz(), g.frame_hz) << int(g.mode);
         EXPECT_EQ(m->line_bytes(), g.line_bytes) << int(g.mode);
-        EXPECT_EQ(m->crtc_offset(), g.crtc_offset) << int(g.mode);
-        EXPECT_EQ(m->page_size(), g.page_size) << int(g.mode);
+        EXPECT_EQ(m->registers->crtc.offset, g.crtc_offset) << int(g.mode);
+        EXPECT_EQ(m->page_size, g.page_size) << int(g.mode);
+        EXPECT_TRUE(pc::bios::registers_agree(*m)) << int(g.mode);
         // A character row of the screen fits the mode's lines.
         if (m->graphics()) {
             EXPECT_LE(m->rows * m->char_height, m->height) << int(g.mode);
@@ -151,10 +154,223 @@ TEST(mode_set, mode_12h_answers_0012h_and_clears_memory_unless_bit_7) {
     p.vga().set_plane_byte(2, 0x1234, 0x77);
     EXPECT_EQ(p.video(0x0092).ax, 0x0092);  // keep memory
     EXPECT_EQ(p.vga().plane_byte(2, 0x1234), 0x77);
-    EXPECT_EQ(p.video(0x0F00).ax & 0xFF, 0x12);
+    EXPECT_EQ(p.video(0x0F00).ax & 0xFF, 0x92);
     EXPECT_EQ(p.bda8(0x87) & 0x80, 0x80);  // the BIOS remembers the kept memory
     EXPECT_EQ(p.video(0x0012).ax, 0x0012);
     EXPECT_EQ(p.vga().plane_byte(2, 0x1234), 0x00);
+}
+
+// --- What a program reads back after a mode set ---
+
+// Every register of the standard modes as a program reads it through the
+// ports, against the IBM VGA's tables: miscellaneous output (3CCh), the
+// sequencer, the CRTC, the graphics controller and the attribute
+// controller. The set comes after a mode that left the CRTC's 00h-07h
+// write protected and other registers changed.
+TEST(mode_set, standard_modes_read_back_the_vga_register_tables) {
+    struct Table {
+        uint8_t mode, misc;
+        uint8_t seq[5];
+        uint8_t crtc[25];
+        uint8_t gc[9];
+        uint8_t attr[21];
+    };
+    constexpr Table tables[] = {
+        {0x03,
+         0x67,
+         {0x03, 0x00, 0x03, 0x00, 0x02},
+         {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+          0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+          0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00}},
+        {0x10,
+         0xA3,
+         {0x03, 0x01, 0x0F, 0x00, 0x06},
+         {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x83, 0x85, 0x5D, 0x28, 0x0F, 0x63, 0xBA, 0xE3, 0xFF},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+          0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00}},
+        {0x12,
+         0xE3,
+         {0x03, 0x01, 0x0F, 0x00, 0x06},
+         {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+          0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00}},
+        {0x13,
+         0x63,
+         {0x03, 0x01, 0x0F, 0x00, 0x0E},
+         {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+          0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00}},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(t.mode));
+        Pc p;
+        p.video(0x005F);
+        p.m().out16(0x3D4, 0x1200);  // CRTC values the protection must not keep
+        p.m().out16(0x3CE, 0x0A05);
+        p.m().out16(0x3C4, 0x0702);
+        p.video(t.mode);
+        pc::Machine& m = p.m();
+        EXPECT_EQ(m.in8(0x3CC), t.misc);
+        for (uint8_t i = 0; i < 5; ++i) {
+            m.out8(0x3C4, i);
+            EXPECT_EQ(m.in8(0x3C5), t.seq[i]) << "sequencer " << int(i);
+        }
+        for (uint8_t i = 0; i < 25; ++i) {
+            m.out8(0x3D4, i);
+            EXPECT_EQ(m.in8(0x3D5), t.crtc[i]) << "CRTC " << int(i);
+        }
+        for (uint8_t i = 0; i < 9; ++i) {
+            m.out8(0x3CE, i);
+            EXPECT_EQ(m.in8(0x3CF), t.gc[i]) << "graphics " << int(i);
+        }
+        for (uint8_t i = 0; i < 21; ++i) {
+            m.in8(0x3DA);
+            m.out8(0x3C0, static_cast<uint8_t>(0x20 | i));
+            EXPECT_EQ(m.in8(0x3C1), t.attr[i]) << "attribute " << int(i);
+        }
+    }
+}
+
+// The card's modes: the standard values where they apply, their own
+// geometry, and the chain-4 layout bit in the new register set's 0Dh.
+TEST(mode_set, card_modes_read_back_their_geometry) {
+    struct Case {
+        uint8_t mode, misc;
+        uint8_t horizontal_display_end, vertical_display_end, overflow, max_scan_line, offset;
+        uint8_t underline, mode_control, mode_control_2;
+    };
+    constexpr Case cases[] = {
+        {0x5B, 0x2B, 0x63, 0x57, 0xF0, 0x60, 0x32, 0x00, 0xE3, 0x00},
+        {0x5C, 0x6B, 0x9F, 0x8F, 0x1F, 0x40, 0x50, 0x00, 0xE3, 0x10},
+        {0x5D, 0xEB, 0x9F, 0xDF, 0x3E, 0x40, 0x50, 0x00, 0xE3, 0x10},
+        {0x5F, 0xEF, 0x7F, 0xFF, 0xFD, 0x60, 0x40, 0x00, 0xE3, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
+        Pc p;
+        p.video(c.mode);
+        pc::Machine& m = p.m();
+        auto crtc = [&](uint8_t i) {
+            m.out8(0x3D4, i);
+            return m.in8(0x3D5);
+        };
+        EXPECT_EQ(m.in8(0x3CC), c.misc);
+        EXPECT_EQ(crtc(0x01), c.horizontal_display_end);
+        EXPECT_EQ(crtc(0x12), c.vertical_display_end);
+        EXPECT_EQ(crtc(0x07), c.overflow);
+        EXPECT_EQ(crtc(0x09), c.max_scan_line);
+        EXPECT_EQ(crtc(0x13), c.offset);
+        EXPECT_EQ(crtc(0x14), c.underline);
+        EXPECT_EQ(crtc(0x17), c.mode_control);
+        EXPECT_TRUE(crtc(0x11) & 0x80) << "write protected";
+        m.out8(0x3C4, 0x0B);
+        m.in8(0x3C5);  // the new register set
+        m.out8(0x3C4, 0x0D);
+        EXPECT_EQ(m.in8(0x3C5), c.mode_control_2);
+        m.out8(0x3C4, 0x0E);
+        EXPECT_EQ(m.in8(0x3C5), 0x02) << "bank 0";
+    }
+}
+
+// CR11 bit 7, which every mode set leaves on, makes 00h-07h read only but
+// for the line compare's bit 8 in 07h; with it off they take writes.
+TEST(crtc, write_protect_keeps_00h_to_07h_but_the_line_compare_bit) {
+    struct Case {
+        uint8_t index, value;
+        bool protect;
+        uint8_t read;  // after the write
+    };
+    // Mode 12h: 00h 5Fh, 01h 4Fh, 04h 54h, 06h 0Bh, 07h 3Eh, 09h 40h.
+    constexpr Case cases[] = {
+        {0x00, 0x2D, true, 0x5F},  {0x01, 0x27, true, 0x4F},  {0x04, 0x00, true, 0x54},
+        {0x06, 0xFF, true, 0x0B},  {0x07, 0x00, true, 0x2E},  {0x07, 0xFF, true, 0x3E},
+        {0x07, 0xC1, true, 0x2E},  {0x09, 0x00, true, 0x00},  {0x13, 0x50, true, 0x50},
+        {0x00, 0x2D, false, 0x2D}, {0x06, 0xFF, false, 0xFF}, {0x07, 0x00, false, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "CR" << std::hex << int(c.index) << " = " << int(c.value)
+                     << (c.protect ? ", protected" : ""));
+        Pc p;
+        p.video(0x0012);
+        pc::Machine& m = p.m();
+        if (!c.protect) m.out16(0x3D4, 0x0C11);  // 8Ch without bit 7
+        m.out16(0x3D4, static_cast<uint16_t>(c.value << 8 | c.index));
+        m.out8(0x3D4, c.index);
+        EXPECT_EQ(m.in8(0x3D5), c.read);
+    }
+}
+
+// INT 10h AH=0Fh answers the mode with bit 7 when the last set kept video
+// memory, as 0040:0087h bit 7 records it.
+TEST(mode_set, current_mode_keeps_bit_7_of_the_last_set) {
+    struct Case {
+        uint16_t set;
+        uint8_t mode;  // AL of AH=0Fh
+        uint8_t video_control;  // 0040:0087h
+    };
+    constexpr Case cases[] = {
+        {0x0012, 0x12, 0x60}, {0x0092, 0x92, 0xE0}, {0x0093, 0x93, 0xE0},
+        {0x0013, 0x13, 0x60}, {0x00DF, 0xDF, 0xE0}, {0x0003, 0x03, 0x60},
+    };
+    Pc p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AX " << std::hex << c.set);
+        EXPECT_EQ(p.video(c.set).ax, c.set);
+        const Registers r = p.video(0x0F00);
+        EXPECT_EQ(pc::lo(r.ax), c.mode);
+        EXPECT_EQ(p.bda8(0x49), c.mode & 0x7F);
+        EXPECT_EQ(p.bda8(0x87), c.video_control);
+    }
+    // A set that fails leaves the answer as it was.
+    EXPECT_EQ(p.video(0x00D1).ax, 0x82D1);
+    EXPECT_EQ(pc::lo(p.video(0x0F00).ax), 0x03);
+}
+
+// The BIOS data cells a mode set fills besides the geometry: page size (the
+// BIOS's own table: 8 KB for mode 13h), cursor shape, the CGA mode select
+// and colour select values, and the EGA/VGA control, switches and flags.
+TEST(mode_set, fills_the_bios_data_area_as_the_bios_does) {
+    struct Case {
+        uint8_t mode;
+        uint16_t page_size, cursor_shape;
+        uint8_t crt_mode_select, cga_palette;
+    };
+    constexpr Case cases[] = {
+        {0x03, 0x1000, 0x0607, 0x29, 0x30}, {0x10, 0x8000, 0x0607, 0x1E, 0x3F},
+        {0x12, 0xA000, 0x0607, 0x1E, 0x3F}, {0x13, 0x2000, 0x0607, 0x2A, 0x30},
+        {0x5B, 0xFFFF, 0x0607, 0x1E, 0x3F}, {0x5C, 0xFFFF, 0x0607, 0x1E, 0x3F},
+        {0x5D, 0xFFFF, 0x0607, 0x1E, 0x3F}, {0x5F, 0xFFFF, 0x0607, 0x1E, 0x3F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
+        Pc p;
+        p.video(0x0013);
+        p.video(c.mode);
+        EXPECT_EQ(p.bda16(0x4C), c.page_size);
+        EXPECT_EQ(p.bda16(0x60), c.cursor_shape);
+        EXPECT_EQ(pc::word(p.bda8(0x61), p.bda8(0x60)), c.cursor_shape) << "end line first";
+        EXPECT_EQ(p.video(0x0300).cx, c.cursor_shape);
+        EXPECT_EQ(p.bda8(0x65), c.crt_mode_select);
+        EXPECT_EQ(p.bda8(0x66), c.cga_palette);
+        EXPECT_EQ(p.bda8(0x87), 0x60);  // 256 KB, cursor emulation, colour
+        EXPECT_EQ(p.bda8(0x88), 0x09);  // the switches of a colour display
+        EXPECT_EQ(p.bda8(0x89), 0x11);  // VGA active, 400-line text
+        EXPECT_EQ(p.video(0x1200, 0x0010).cx, 0x0009);  // switches, as EGA information
+    }
+    // Default palette loading off is one more flag in 0089h, kept by mode sets.
+    Pc p;
+    p.video(0x1201, 0x0031);
+    p.video(0x0012);
+    EXPECT_EQ(p.bda8(0x89), 0x19);
 }
 
 // A snapshot of everything a failed mode set must leave alone.
@@ -495,21 +711,34 @@ TEST(teletype, a_cursor_below_the_last_row_writes_in_place_without_scrolling) {
     EXPECT_EQ(p.vga().plane_byte(0, at + 80), 0x81);
 }
 
+// In each chain-4 layout: mode 13h keeps byte a in plane a & 3 at offset
+// a & ~3, the card's 640-wide mode at offset a >> 2.
 TEST(teletype, draws_bytes_in_the_256_colour_modes) {
-    Pc p;
-    p.video(0x0013);
-    install_font(p, 8);
-    p.video(0x0200, 0, 0, 0x0101);  // row 1, column 1: pixel (8, 8)
-    p.video(0x0E41, 0x002C);
-    auto pixel = [&](uint32_t x, uint32_t y) {
-        const uint32_t a = y * 320 + x;
-        return p.vga().plane_byte(static_cast<int>(a & 3), a >> 2);
+    struct Case {
+        uint8_t mode;
+        uint32_t line_bytes;
+        int height;
     };
-    EXPECT_EQ(pixel(8, 8), 0x2C);
-    EXPECT_EQ(pixel(15, 8), 0x2C);
-    EXPECT_EQ(pixel(9, 9), 0x00);
-    EXPECT_EQ(pixel(15, 9), 0x2C);
-    EXPECT_EQ(pixel(16, 8), 0x00);
+    for (const Case c : {Case{0x13, 320, 8}, Case{0x5D, 640, 16}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
+        Pc p;
+        p.video(c.mode);
+        install_font(p, c.height);
+        p.video(0x0200, 0, 0, 0x0101);  // row 1, column 1
+        p.video(0x0E41, 0x002C);
+        const uint32_t top = static_cast<uint32_t>(c.height);
+        auto pixel = [&](uint32_t x, uint32_t y) {
+            const uint32_t a = y * c.line_bytes + x;
+            const uint32_t offset = c.mode == 0x13 ? a - a % 4 : a / 4;
+            return p.vga().plane_byte(static_cast<int>(a % 4), offset);
+        };
+        EXPECT_EQ(pixel(8, top), 0x2C);
+        EXPECT_EQ(pixel(15, top), 0x2C);
+        EXPECT_EQ(pixel(9, top + 1), 0x00);
+        EXPECT_EQ(pixel(15, top + 1), 0x2C);
+        EXPECT_EQ(pixel(16, top), 0x00);
+        EXPECT_EQ(pixel(7, top), 0x00);
+    }
 }
 
 TEST(teletype, text_mode_output_goes_to_the_console) {

@@ -27,31 +27,77 @@ struct Mouse {
 
 struct RangeCase {
     uint8_t mode;
-    int max_x, max_y;
+    int max_x, max_y;        // the range, inclusive
+    uint16_t centre_x, centre_y;  // where reset puts the cursor, as reported
+    uint16_t last_x, last_y;      // the range's far corner, as reported
 };
 
 TEST(mouse_reset, range_and_centre_follow_the_mode) {
-    const RangeCase cases[] = {{0x03, 639, 199}, {0x10, 639, 349}, {0x12, 639, 479},
-                               {0x13, 639, 199}, {0x5B, 799, 599}, {0x5C, 639, 399},
-                               {0x5D, 639, 479}, {0x5F, 1023, 767}};
+    // Mode 13h: 640 x 200 in cells of 2 x 1; text: 640 x 200 in 8 x 8 cells.
+    const RangeCase cases[] = {
+        {0x03, 639, 199, 320, 96, 632, 192},   {0x10, 639, 349, 320, 175, 639, 349},
+        {0x12, 639, 479, 320, 240, 639, 479},  {0x13, 639, 199, 320, 100, 638, 199},
+        {0x5B, 799, 599, 400, 300, 799, 599},  {0x5C, 639, 399, 320, 200, 639, 399},
+        {0x5D, 639, 479, 320, 240, 639, 479},  {0x5F, 1023, 767, 512, 384, 1023, 767}};
     for (const RangeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
         Mouse m;
         m.set_mode(c.mode);
         const Registers r = m.call(0);
         EXPECT_EQ(r.ax, 0xFFFF);
         EXPECT_EQ(r.bx, 2);
         const Registers pos = m.call(3);
-        EXPECT_EQ(pos.cx, (c.max_x + 1) / 2) << int(c.mode);
-        EXPECT_EQ(pos.dx, (c.max_y + 1) / 2) << int(c.mode);
+        EXPECT_EQ(pos.cx, c.centre_x);
+        EXPECT_EQ(pos.dx, c.centre_y);
         m.call(4, 0, 0x7FFF, 0x7FFF);  // clipped to the range
-        EXPECT_EQ(m.call(3).cx, c.max_x) << int(c.mode);
-        EXPECT_EQ(m.call(3).dx, c.max_y) << int(c.mode);
+        EXPECT_EQ(m.call(3).cx, c.last_x);
+        EXPECT_EQ(m.call(3).dx, c.last_y);
         m.call(4, 0, 0xFFF0, 0xFFF0);  // negative
         EXPECT_EQ(m.call(3).cx, 0);
         EXPECT_EQ(m.call(3).dx, 0);
         m.m().mouse_move(5000, -3);  // host moves are clipped too
         EXPECT_EQ(m.m().mouse_x(), c.max_x);
         EXPECT_EQ(m.m().mouse_y(), 0);
+    }
+}
+
+// Positions set, moved to by the host and recorded at a press read back on
+// the mode's grid: even x in mode 13h, 8 x 8 cells in text, pixels else.
+TEST(mouse_position, reads_back_on_the_grid_of_the_mode) {
+    struct Case {
+        uint8_t mode;
+        int x, y;              // set with function 4
+        uint16_t got_x, got_y;  // function 3 and the press data
+    };
+    constexpr Case cases[] = {
+        {0x13, 1, 1, 0, 1},      {0x13, 321, 7, 320, 7},  {0x13, 639, 199, 638, 199},
+        {0x13, 640, 300, 638, 199}, {0x03, 13, 21, 8, 16}, {0x03, 7, 7, 0, 0},
+        {0x03, 639, 199, 632, 192}, {0x12, 1, 1, 1, 1},    {0x12, 321, 7, 321, 7},
+        {0x5D, 13, 21, 13, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode) << std::dec
+                                        << ", (" << c.x << ", " << c.y << ")");
+        Mouse m;
+        m.set_mode(c.mode);
+        m.call(0);
+        m.call(4, 0, static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
+        Registers r = m.call(3);
+        EXPECT_EQ(r.cx, c.got_x);
+        EXPECT_EQ(r.dx, c.got_y);
+        m.call(4, 0, 0, 0);
+        m.m().mouse_move(c.x, c.y);
+        r = m.call(3);
+        EXPECT_EQ(r.cx, c.got_x);
+        EXPECT_EQ(r.dx, c.got_y);
+        m.m().mouse_button(0, true);
+        m.m().mouse_button(0, false);
+        r = m.call(5, 0);
+        EXPECT_EQ(r.cx, c.got_x);
+        EXPECT_EQ(r.dx, c.got_y);
+        r = m.call(6, 0);
+        EXPECT_EQ(r.cx, c.got_x);
+        EXPECT_EQ(r.dx, c.got_y);
     }
 }
 
@@ -137,9 +183,9 @@ TEST(mouse_position, mode_13h_reports_x_doubled) {
     Mouse m;
     m.set_mode(0x13);
     m.call(0);
-    m.call(4, 0, 639, 199);
+    m.call(4, 0, 638, 199);
     const Registers r = m.call(3);
-    EXPECT_EQ(r.cx, 639);
+    EXPECT_EQ(r.cx, 638);
     EXPECT_EQ(r.dx, 199);
 }
 

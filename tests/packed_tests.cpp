@@ -65,11 +65,17 @@ class PackedTest : public ::testing::Test {
     void SetUp() override { start(4); }
 
     pc::Machine& machine() { return pc_.machine(); }
-    // Chain-4 memory as one linear array of bytes.
-    uint8_t vram(uint32_t a) {
-        return static_cast<uint8_t>(machine().vga().planes()[a >> 2] >> (8 * (a & 3)));
+    // Byte a of chain-4 memory: in plane a & 3, at offset a & ~3 in mode 13h
+    // (the standard VGA's layout), at a >> 2 in the card's modes (one linear
+    // array of bytes).
+    uint32_t vram_offset(uint32_t a) {
+        return machine_mode() == 0x13 ? (a - a % 4) % pc::Vga::PLANE_SIZE : a / 4;
     }
-    void set_vram(uint32_t a, uint8_t v) { machine().vga().set_plane_byte(a & 3, a >> 2, v); }
+    uint8_t machine_mode() { return pc_.machine().video_mode(); }
+    uint8_t vram(uint32_t a) { return machine().vga().plane_byte(a & 3, vram_offset(a)); }
+    void set_vram(uint32_t a, uint8_t v) {
+        machine().vga().set_plane_byte(a & 3, vram_offset(a), v);
+    }
     uint32_t at(int x, int y) const { return static_cast<uint32_t>(y * line() + x); }
     int line() const { return GraphState.bytes_per_line; }
     uint8_t pixel(int x, int y) { return vram(at(x, y)); }

@@ -8,6 +8,7 @@
 #include "hosts/headless/headless.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
+#include "platform/vga_modes.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using pc::Frame;
 using pc::Vga;
 namespace port = pc::vga_port;
 
-constexpr pc::DisplayFormat PLANAR_640x480{pc::PixelFormat::planar16, 640, 480, 480, 60};
-constexpr pc::DisplayFormat MODE_13H{pc::PixelFormat::chain4_256, 320, 200, 400, 70};
 
 // DAC entry i gets a colour that tells i apart: red = i & 3Fh, green = i >> 2,
 // blue = 3Fh - (i & 3Fh).
@@ -37,7 +36,7 @@ void load_distinct_dac(Vga& vga) {
 // Planar 640 x 480 with palette register i = i and the distinct DAC.
 Vga planar_vga() {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     for (uint8_t i = 0; i < 16; ++i)
         vga.write_attr(i, i);
     load_distinct_dac(vga);
@@ -185,7 +184,7 @@ TEST(scanout_planar, line_compare_splits_to_address_zero) {
 
 TEST(scanout_planar, line_compare_above_512_uses_bit_9) {
     Vga vga;
-    vga.set_display({pc::PixelFormat::planar16, 1024, 768, 768, 60});
+    pc::bios::program_mode(vga, 0x5F);
     for (uint8_t i = 0; i < 16; ++i)
         vga.write_attr(i, i);
     load_distinct_dac(vga);
@@ -266,14 +265,11 @@ TEST(scanout_planar, screen_off_and_palette_access_blank_the_picture) {
 
 TEST(scanout_planar, fastest_and_portable_paths_agree) {
     std::mt19937 rng(31);
-    const pc::DisplayFormat formats[] = {PLANAR_640x480,
-                                         {pc::PixelFormat::planar16, 640, 350, 350, 70},
-                                         {pc::PixelFormat::planar16, 800, 600, 600, 60},
-                                         {pc::PixelFormat::planar16, 1024, 768, 768, 60}};
+    constexpr uint8_t modes[] = {0x12, 0x10, 0x5B, 0x5F};
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         Vga vga;
-        vga.set_display(formats[round % 4]);
+        pc::bios::program_mode(vga, modes[round % 4]);
         for (uint32_t a = 0; a < Vga::PLANE_SIZE; ++a)
             vga.set_plane_byte(static_cast<int>(rng() % 4), a, static_cast<uint8_t>(rng()));
         for (uint8_t i = 0; i < 16; ++i)
@@ -296,11 +292,12 @@ TEST(scanout_planar, fastest_and_portable_paths_agree) {
 
 TEST(scanout_chain4, start_offset_and_double_scanned_line_compare) {
     Vga vga;
-    vga.set_display(MODE_13H);
+    pc::bios::program_mode(vga, 0x13);
     load_distinct_dac(vga);
-    // Linear byte a holds (a mod 251), so every line shows where it came from.
+    // Byte a of mode 13h holds (a mod 251), so every line shows where it
+    // came from; the standard VGA keeps byte a in plane a & 3 at offset a & ~3.
     for (uint32_t a = 0; a < 0x10000; ++a)
-        vga.set_plane_byte(a & 3, a >> 2, static_cast<uint8_t>(a % 251));
+        vga.set_plane_byte(a & 3, a & ~3u, static_cast<uint8_t>(a % 251));
     set_start(vga, 20);  // 80 bytes in
     // Compare at scan line 100: scan line 101 restarts at 0, so frame row 50
     // (scan lines 100 and 101) shows memory row 50 and row 51 shows row 0 of
@@ -323,10 +320,72 @@ TEST(scanout_chain4, start_offset_and_double_scanned_line_compare) {
     });
 }
 
+// The CRTC's addressing decides which plane offset its memory address
+// counter n reads, whatever the processor's layout: n << 2 in doubleword
+// mode (14h bit 6), n << 1 in word mode (17h bit 6 clear), n in byte mode.
+// Pixel x of row y comes from counter start + y x 2 x offset + x / 4, plane
+// x mod 4.
+TEST(scanout_chain4, address_counter_follows_doubleword_word_and_byte_mode) {
+    struct Case {
+        const char* name;
+        uint8_t underline, mode_control;  // CRTC 14h, 17h
+        unsigned shift;
+    };
+    constexpr Case cases[] = {
+        {"doubleword", 0x40, 0xA3, 2},
+        {"doubleword_over_byte_mode", 0x40, 0xE3, 2},
+        {"word", 0x00, 0xA3, 1},
+        {"byte", 0x00, 0xE3, 0},
+    };
+    for (const uint8_t mode : {0x13, 0x5C}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << std::hex << int(mode));
+            Vga vga;
+            pc::bios::program_mode(vga, mode);
+            load_distinct_dac(vga);
+            for (uint32_t o = 0; o < Vga::PLANE_SIZE; ++o)
+                for (int p = 0; p < 4; ++p)
+                    vga.set_plane_byte(p, o, static_cast<uint8_t>((o * 4 + p) % 253));
+            write_crtc(vga, pc::vga_crtc::UNDERLINE, c.underline);
+            write_crtc(vga, pc::vga_crtc::MODE_CONTROL, c.mode_control);
+            set_start(vga, 7);
+            const uint32_t offset = vga.crtc(pc::vga_crtc::OFFSET);
+            Frame frame;
+            pc::scan_out(vga, frame);
+            expect_frame(frame, c.name, [&](int x, int y) {
+                const uint32_t n = 7 + uint32_t(y) * 2 * offset + uint32_t(x) / 4;
+                const uint32_t o = (n << c.shift) % Vga::PLANE_SIZE;
+                return distinct_rgba(static_cast<uint8_t>((o * 4 + uint32_t(x) % 4) % 253));
+            });
+        }
+    }
+}
+
+// Mode 13h unchained (chain-4 off, byte mode, as programs do for four
+// pages): a planar write of plane p at offset o shows as pixel 4o + p.
+TEST(scanout_chain4, unchained_mode_13h_shows_planar_writes_four_pixels_a_byte) {
+    Vga vga;
+    pc::bios::program_mode(vga, 0x13);
+    load_distinct_dac(vga);
+    vga.write_seq(pc::vga_seq::MEMORY_MODE, 0x06);
+    write_crtc(vga, pc::vga_crtc::UNDERLINE, 0x00);
+    write_crtc(vga, pc::vga_crtc::MODE_CONTROL, 0xE3);
+    for (uint8_t p = 0; p < 4; ++p) {
+        vga.write_seq(pc::vga_seq::MAP_MASK, static_cast<uint8_t>(1 << p));
+        for (uint32_t o = 0; o < 80 * 200; ++o)
+            vga.mem_write(o, static_cast<uint8_t>((o * 4 + p) % 251));
+    }
+    Frame frame;
+    pc::scan_out(vga, frame);
+    expect_frame(frame, "scanout_unchained", [](int x, int y) {
+        return distinct_rgba(static_cast<uint8_t>((uint32_t(y) * 320 + x) % 251));
+    });
+}
+
 TEST(scanout_chain4, bank_memory_beyond_256k_scans_out) {
     // 640 x 480 x 256: line 479 ends at byte 307199, beyond the first 256 KB.
     Vga vga;
-    vga.set_display({pc::PixelFormat::chain4_256, 640, 480, 480, 60});
+    pc::bios::program_mode(vga, 0x5D);
     load_distinct_dac(vga);
     vga.set_plane_byte(307199 & 3, 307199 >> 2, 0x77);
     Frame frame;

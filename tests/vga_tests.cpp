@@ -3,10 +3,13 @@
 // operations' fast paths against plain byte loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/vga.h"
+#include "platform/vga_modes.h"
 #include "platform/vga_pipeline.h"
 
 namespace {
@@ -14,8 +17,6 @@ namespace {
 using pc::Vga;
 namespace port = pc::vga_port;
 
-constexpr pc::DisplayFormat PLANAR_640x480{pc::PixelFormat::planar16, 640, 480, 480, 60};
-constexpr pc::DisplayFormat MODE_13H{pc::PixelFormat::chain4_256, 320, 200, 400, 70};
 
 void out_gc(Vga& vga, uint8_t index, uint8_t value) {
     vga.port_write(port::GC_INDEX, index);
@@ -75,6 +76,194 @@ TEST(vga_pipeline, decoded_write_equals_reference_for_all_registers) {
                                     << ": " << std::hex << got << " != " << want;
                         }
     EXPECT_EQ(mismatches, 0);
+}
+
+// --- The decode of the register file ---
+
+// decode_memory as a table of register combinations: map, bank, layout,
+// read kind and the bounds of the per-byte cases, worked out by hand.
+TEST(vga_decode, register_combinations) {
+    using pc::Layout;
+    using pc::ReadKind;
+    struct Case {
+        const char* name;
+        uint8_t memory_mode, map_mask, mode, misc, enable_sr, rotate, mode_control_2, bank;
+        uint32_t map_base, map_size, bank_base;
+        Layout layout;
+        ReadKind read;
+        uint32_t space;
+        // fast bounds
+        uint32_t planar, plain_read, draw, write_draw, chain4_draw, word, byte;
+    };
+    constexpr uint32_t K64 = 0x10000;
+    constexpr Case cases[] = {
+        {"planar_drawing", 0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x00, 0,
+         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         K64, K64, K64, K64, 0, 0, 0},
+        {"planar_processor_byte", 0x06, 0x0F, 0x00, 0x05, 0x00, 0x00, 0x00, 0,
+         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         K64, K64, 0, 0, 0, 0, 0},
+        {"planar_read_mode_1", 0x06, 0x0F, 0x08, 0x05, 0x0F, 0x00, 0x00, 0,
+         0, K64, 0, Layout::planar, ReadKind::colour_compare, 0x40000,
+         K64, 0, 0, K64, 0, 0, 0},
+        {"planar_some_planes", 0x06, 0x07, 0x00, 0x05, 0x0F, 0x18, 0x00, 0,
+         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         K64, K64, K64, 0, 0, 0, 0},
+        {"planar_write_mode_1", 0x06, 0x0F, 0x01, 0x05, 0x00, 0x00, 0x00, 0,
+         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         K64, K64, K64, K64, 0, 0, 0},
+        {"planar_128k_bank_3_up_to_the_wrap", 0x06, 0x0F, 0x00, 0x01, 0x0F, 0x00, 0x00, 3,
+         0, 0x20000, 0x30000, Layout::planar, ReadKind::selected_plane, 0x40000,
+         0x20000, K64, K64, K64, 0, 0x30000, 0},
+        {"planar_b0000", 0x06, 0x0F, 0x00, 0x09, 0x0F, 0x00, 0x00, 0,
+         K64, 0x8000, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         0x8000, 0x8000, 0x8000, 0x8000, 0, 0, 0},
+        {"planar_despite_the_linear_bit", 0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x10, 0,
+         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
+         K64, K64, K64, K64, 0, 0, 0},
+        {"interleaved", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x00, 1,
+         0, K64, K64, Layout::chain4_interleaved, ReadKind::addressed_plane, 0x40000,
+         0, 0, 0, 0, 0, 0, K64},
+        {"linear_replace", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 0,
+         0, K64, 0, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
+         0, 0, 0, 0, K64, 0, 0},
+        {"linear_bank_4", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 4,
+         0, K64, 0x40000, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
+         0, 0, 0, 0, K64, 0, 0x40000},
+        {"linear_128k_bank_15_up_to_the_wrap", 0x0E, 0x0F, 0x40, 0x01, 0x00, 0x00, 0x10, 15,
+         0, 0x20000, 0xF0000, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
+         0, 0, 0, 0, K64, 0, 0xF0000},
+        {"linear_xor", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x18, 0x10, 0,
+         0, K64, 0, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
+         0, 0, 0, 0, 0, 0, 0},
+        {"linear_read_mode_1", 0x0E, 0x0F, 0x48, 0x05, 0x00, 0x00, 0x10, 0,
+         0, K64, 0, Layout::chain4_linear, ReadKind::colour_compare, 0x100000,
+         0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::VgaRegisters r;
+        r.seq[pc::vga_seq::MEMORY_MODE] = c.memory_mode;
+        r.seq[pc::vga_seq::MAP_MASK] = c.map_mask;
+        r.gc[pc::vga_gc::MODE] = c.mode;
+        r.gc[pc::vga_gc::MISC] = c.misc;
+        r.gc[pc::vga_gc::ENABLE_SET_RESET] = c.enable_sr;
+        r.gc[pc::vga_gc::ROTATE] = c.rotate;
+        r.gc[pc::vga_gc::BIT_MASK] = 0xFF;
+        r.mode_control_2 = c.mode_control_2;
+        r.bank_select = c.bank ^ 0x02;
+        const pc::MemoryDecode d = pc::decode_memory(r);
+        EXPECT_EQ(d.map_base, c.map_base);
+        EXPECT_EQ(d.map_size, c.map_size);
+        EXPECT_EQ(d.bank_base, c.bank_base);
+        EXPECT_EQ(d.layout, c.layout);
+        EXPECT_EQ(d.read, c.read);
+        EXPECT_EQ(d.space, c.space);
+        EXPECT_EQ(d.map_mask, c.map_mask);
+        EXPECT_EQ(d.fast.base, 0xA0000 + c.map_base);
+        EXPECT_EQ(d.fast.planar, c.planar);
+        EXPECT_EQ(d.fast.plain_read, c.plain_read);
+        EXPECT_EQ(d.fast.draw, c.draw);
+        EXPECT_EQ(d.fast.write_draw, c.write_draw);
+        EXPECT_EQ(d.fast.chain4_draw, c.chain4_draw);
+        EXPECT_EQ(d.fast.word, c.word);
+        EXPECT_EQ(d.fast.byte, c.byte);
+        // Where chain-4 puts address 12345h (and 40005h, past 256 KB).
+        if (c.layout == Layout::chain4_interleaved) {
+            EXPECT_EQ(pc::chain4_index(d, 0x12345), 4 * 0x12344u + 1);
+            EXPECT_EQ(pc::chain4_index(d, 0x40005), 4 * 0x4u + 1);
+        } else if (c.layout == Layout::chain4_linear) {
+            EXPECT_EQ(pc::chain4_index(d, 0x12345), 0x12345u);
+            EXPECT_EQ(pc::chain4_index(d, 0x40005), 0x40005u);
+        }
+    }
+}
+
+// The per-register shortcuts (bit mask, set/reset, read map, compare, don't
+// care, the read mode, map mask, bank) leave the decoded state exactly as
+// the whole decode of the register file gives it, after any sequence of
+// port writes, whatever the registers the others left.
+TEST(vga_decode, shortcuts_equal_the_whole_decode_after_random_port_writes) {
+    std::mt19937 rng(2024);
+    constexpr uint8_t modes[] = {0x03, 0x12, 0x13, 0x5D, 0x5F};
+    int mismatches = 0;
+    for (int round = 0; round < 40; ++round) {
+        Vga vga;
+        pc::bios::program_mode(vga, modes[round % 5]);
+        for (int step = 0; step < 400; ++step) {
+            const uint8_t value = static_cast<uint8_t>(rng());
+            switch (rng() % 10) {
+                case 0:
+                case 1:  // mostly the per-pixel and per-primitive registers
+                    out_gc(vga, rng() % 2 ? pc::vga_gc::BIT_MASK : pc::vga_gc::SET_RESET, value);
+                    break;
+                case 2:
+                    out_gc(vga, static_cast<uint8_t>(rng() % 16), value);
+                    break;
+                case 3:  // the same write mode with another read mode, or another
+                    out_gc(vga, pc::vga_gc::MODE,
+                           static_cast<uint8_t>((vga.gc(pc::vga_gc::MODE) & 3) | (value & 0x08)));
+                    break;
+                case 4:
+                    out_seq(vga, pc::vga_seq::MAP_MASK, value);
+                    break;
+                case 5:  // bank, or the new set's mode control 2
+                    in_seq(vga, pc::vga_seq::VERSION);
+                    out_seq(vga, rng() % 4 ? pc::vga_seq::MODE_CONTROL_1 : pc::vga_seq::MODE_CONTROL_2,
+                            value);
+                    if (rng() % 2) out_seq(vga, pc::vga_seq::VERSION, 0);
+                    break;
+                case 6:
+                    out_seq(vga, pc::vga_seq::MEMORY_MODE, value);
+                    break;
+                case 7:
+                    out_seq(vga, static_cast<uint8_t>(rng() % 16), value);
+                    break;
+                case 8:  // the old set's 0Eh, which is no bank register
+                    out_seq(vga, pc::vga_seq::VERSION, 0);
+                    out_seq(vga, pc::vga_seq::MODE_CONTROL_1, value);
+                    break;
+                default:
+                    vga.port_write(static_cast<uint16_t>(0x3C0 + rng() % 32), value);
+                    break;
+            }
+            if (!(vga.decoded() == pc::decode_memory(vga.registers())) && ++mismatches <= 5)
+                ADD_FAILURE() << "round " << round << ", step " << step;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The latches type: a lazy chain-4 load settles when used, and a store
+// announced before it is made no longer changes what the latches hold.
+TEST(vga_latches, a_lazy_load_is_the_word_as_read_until_a_store_is_announced) {
+    uint32_t planes[4] = {0x13121110, 0x17161514, 0x1B1A1918, 0x1F1E1D1C};
+    auto byte_at = [&](uint32_t index) -> uint8_t& {
+        return reinterpret_cast<uint8_t*>(planes)[index];
+    };
+    pc::Latches latches;
+    latches.load_byte(5, byte_at(5));  // the read of byte 5 (word 1, plane 1)
+    byte_at(5) = 0xAA;                 // the exchange's store into the byte read
+    EXPECT_EQ(latches.peek(planes), 0x17161514u);
+    // A run that misses word 1 leaves the load lazy; one over it settles it.
+    latches.before_store_run(planes, 8, 4);
+    byte_at(8) = 0x77;
+    latches.before_store_run(planes, 0, 4);
+    byte_at(3) = 0x77;
+    EXPECT_EQ(latches.peek(planes), 0x17161514u);
+    latches.before_store_run(planes, 6, 1);
+    byte_at(6) = 0x55;
+    EXPECT_EQ(latches.value(planes), 0x17161514u);
+    // A settled value stays as it is; load() replaces it.
+    planes[1] = 0;
+    EXPECT_EQ(latches.value(planes), 0x17161514u);
+    latches.load(0x01020304);
+    EXPECT_EQ(latches.peek(planes), 0x01020304u);
+    // before_store settles whatever it covers.
+    latches.load_byte(2, byte_at(2));
+    latches.before_store(planes);
+    planes[0] = 0;
+    EXPECT_EQ(latches.value(planes), 0x77121110u);
 }
 
 // --- Write pipeline, through the ports and the window ---
@@ -137,7 +326,7 @@ TEST(vga_write, pipeline_per_mode_function_and_mask) {
     for (const WriteCase& c : WRITE_CASES) {
         SCOPED_TRACE(c.name);
         Vga vga;
-        vga.set_display(PLANAR_640x480);
+        pc::bios::program_mode(vga, 0x12);
         set_planes(vga, 0x100, LATCH);
         set_planes(vga, 0x200, DEST);
         out_gc(vga, pc::vga_gc::READ_MAP, 2);
@@ -160,7 +349,7 @@ TEST(vga_write, pipeline_per_mode_function_and_mask) {
 
 TEST(vga_read, mode0_returns_read_map_plane) {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     set_planes(vga, 0x1234, LATCH);
     for (uint8_t p = 0; p < 4; ++p) {
         out_gc(vga, pc::vga_gc::READ_MAP, p);
@@ -186,7 +375,7 @@ TEST(vga_read, mode1_colour_compare_with_dont_care) {
         SCOPED_TRACE(testing::Message()
                      << "compare " << int(c.compare) << " dont care " << int(c.dont_care));
         Vga vga;
-        vga.set_display(PLANAR_640x480);
+        pc::bios::program_mode(vga, 0x12);
         set_planes(vga, 0x40, LATCH);
         out_gc(vga, pc::vga_gc::MODE, 0x08);
         out_gc(vga, pc::vga_gc::COLOUR_COMPARE, c.compare);
@@ -213,7 +402,7 @@ TEST(vga_memory_map, decodes_window_and_reads_ff_outside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "GC 06h " << int(c.misc) << " offset " << c.offset);
         Vga vga;
-        vga.set_display(PLANAR_640x480);
+        pc::bios::program_mode(vga, 0x12);
         out_gc(vga, pc::vga_gc::MISC, c.misc | 0x01);
         vga.mem_write(c.offset, 0x77);
         if (c.address < 0) {
@@ -230,9 +419,11 @@ TEST(vga_memory_map, decodes_window_and_reads_ff_outside) {
 
 // One adapter through chain-4, read mode and memory map changes: every
 // access takes the decode the registers select at that moment.
+// One adapter through chain-4, read mode and memory map changes: every
+// access takes the decode the registers select at that moment.
 TEST(vga_memory_map, accesses_follow_chain4_read_mode_and_map_changes) {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     constexpr uint8_t planes[4] = {0x0F, 0x3C, 0x00, 0x81};
     set_planes(vga, 0x20, planes);
     const uint8_t all_clear = static_cast<uint8_t>(~(0x0F | 0x3C | 0x81));
@@ -247,13 +438,13 @@ TEST(vga_memory_map, accesses_follow_chain4_read_mode_and_map_changes) {
     vga.mem_write(0x20, 0x5A);
     EXPECT_EQ(vga.mem_read(0x20), 0x5A);
     EXPECT_EQ(vga.planes()[0x20], 0x5A5A5A5Au);
-    // Chain-4: the address picks plane and byte.
+    // Chain-4: the address picks plane and byte (offset 20h holds 20h-23h).
     out_seq(vga, pc::vga_seq::MEMORY_MODE, vga.seq(pc::vga_seq::MEMORY_MODE) | 0x08);
-    vga.mem_write(0x81, 0x99);
+    vga.mem_write(0x21, 0x99);
     EXPECT_EQ(vga.plane_byte(1, 0x20), 0x99);
     EXPECT_EQ(vga.planes()[0x20], 0x5A5A995Au);
-    EXPECT_EQ(vga.mem_read(0x82), 0x5A);
-    EXPECT_EQ(vga.mem_exchange(0x83, 0x11), 0x5A);
+    EXPECT_EQ(vga.mem_read(0x22), 0x5A);
+    EXPECT_EQ(vga.mem_exchange(0x23, 0x11), 0x5A);
     EXPECT_EQ(vga.planes()[0x20], 0x115A995Au);
     out_seq(vga, pc::vga_seq::MEMORY_MODE, vga.seq(pc::vga_seq::MEMORY_MODE) & ~0x08);
     EXPECT_EQ(vga.mem_read(0x20), 0x5A);
@@ -268,54 +459,113 @@ TEST(vga_memory_map, accesses_follow_chain4_read_mode_and_map_changes) {
     EXPECT_EQ(vga.planes()[0x20], 0u);
 }
 
-TEST(vga_chain4, address_selects_plane_and_byte) {
-    Vga vga;
-    vga.set_display(MODE_13H);
-    for (uint32_t a = 0; a < 8; ++a)
-        vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
-    for (uint32_t a = 0; a < 8; ++a)
-        EXPECT_EQ(vga.plane_byte(a & 3, a >> 2), 0x10 + a);
-    EXPECT_EQ(vga.planes()[1], 0x17161514u);
-    // Read mode 0 ignores read map select in chain-4.
-    out_gc(vga, pc::vga_gc::READ_MAP, 3);
-    EXPECT_EQ(vga.mem_read(5), 0x15);
-    EXPECT_EQ(vga.latches(), 0x17161514u);
-    // Map mask: only planes enabled there, and only the addressed one.
-    out_seq(vga, pc::vga_seq::MAP_MASK, 0x01);
-    for (uint32_t a = 0; a < 8; ++a)
-        vga.mem_write(a, 0xEE);
-    for (uint32_t a = 0; a < 8; ++a)
-        EXPECT_EQ(vga.plane_byte(a & 3, a >> 2), (a & 3) == 0 ? 0xEE : 0x10 + a);
+// Where chain-4 byte a lives, from the rule: plane a & 3 at offset a & ~3
+// in the standard VGA's mode 13h, at offset a >> 2 in the card's own modes.
+struct Place {
+    int plane;
+    uint32_t offset;
+};
+Place chain4_place(uint8_t mode, uint32_t a) {
+    if (mode == 0x13) return {static_cast<int>(a & 3), (a - a % 4) % Vga::PLANE_SIZE};
+    return {static_cast<int>(a & 3), (a / 4) % Vga::PLANE_SIZE};
+}
+uint8_t chain4_at(const Vga& vga, uint8_t mode, uint32_t a) {
+    const Place p = chain4_place(mode, a);
+    return vga.plane_byte(p.plane, p.offset);
+}
+constexpr uint8_t CHAIN4_MODES[] = {0x13, 0x5C, 0x5D};
+
+// What a program reads back after chain-4 stores: the plane and offset of
+// each byte in both layouts, the addressed byte whatever read map select
+// says, and only the addressed plane written, and that only where the map
+// mask enables it.
+TEST(vga_chain4, address_selects_plane_and_offset_in_each_layout) {
+    for (const uint8_t mode : CHAIN4_MODES) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode));
+        Vga vga;
+        pc::bios::program_mode(vga, mode);
+        constexpr uint32_t addresses[] = {0, 1, 2, 3, 4, 5, 7, 8, 0x1235, 0xFFFE, 0xFFFF};
+        for (const uint32_t a : addresses)
+            vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+        for (const uint32_t a : addresses) {
+            EXPECT_EQ(chain4_at(vga, mode, a), static_cast<uint8_t>(0x10 + a)) << a;
+            EXPECT_EQ(vga.chain4_byte(a), static_cast<uint8_t>(0x10 + a)) << a;
+        }
+        out_gc(vga, pc::vga_gc::READ_MAP, 3);
+        EXPECT_EQ(vga.mem_read(5), 0x15);
+        const Place five = chain4_place(mode, 5);
+        EXPECT_EQ(vga.latches(), vga.planes()[five.offset]);
+        // Map mask: only planes enabled there, and only the addressed one.
+        out_seq(vga, pc::vga_seq::MAP_MASK, 0x01);
+        for (uint32_t a = 0; a < 8; ++a)
+            vga.mem_write(a, 0xEE);
+        for (uint32_t a = 0; a < 8; ++a) {
+            const uint8_t before = (a == 6) ? 0x00 : static_cast<uint8_t>(0x10 + a);
+            EXPECT_EQ(chain4_at(vga, mode, a), (a & 3) == 0 ? 0xEE : before) << a;
+        }
+        // Nothing else in the planes changed: every other word is still 0.
+        uint32_t written = 0;
+        for (uint32_t w = 0; w < Vga::PLANE_SIZE; ++w)
+            written += vga.planes()[w] != 0;
+        std::vector<uint32_t> words;
+        for (const uint32_t a : addresses)
+            words.push_back(chain4_place(mode, a).offset);
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        EXPECT_EQ(written, words.size());
+    }
 }
 
-// The latches of a chain-4 read are the whole word as it was read, even when
-// the same word is written afterwards, by the exchange itself or by others.
-TEST(vga_chain4, latches_are_the_word_as_read) {
+// A program that draws in mode 13h and then turns chain-4 off (to go on
+// unchained) finds each byte a in plane a & 3 at offset a & ~3.
+TEST(vga_chain4, mode_13h_bytes_stay_where_unchained_reads_find_them) {
     Vga vga;
-    vga.set_display(MODE_13H);
-    for (uint32_t a = 0; a < 8; ++a)
-        vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
-    EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
-    EXPECT_EQ(vga.plane_byte(1, 1), 0xAA);
-    EXPECT_EQ(vga.latches(), 0x17161514u);
-    vga.mem_fill(4, 0x55, 4);  // the whole word, not through the latches
-    EXPECT_EQ(vga.planes()[1], 0x55555555u);
-    EXPECT_EQ(vga.latches(), 0x17161514u);
-    // Write mode 1 stores the latch of the addressed plane.
-    out_gc(vga, pc::vga_gc::MODE, 0x01);
-    vga.mem_write(6, 0x00);
-    vga.mem_write(9, 0x00);
-    EXPECT_EQ(vga.plane_byte(2, 1), 0x16);
-    EXPECT_EQ(vga.plane_byte(1, 2), 0x15);
-    // A read of a byte of another plane, then the XOR of write mode 0 there.
-    out_gc(vga, pc::vga_gc::MODE, 0x00);
-    out_gc(vga, pc::vga_gc::ROTATE, 0x18);
-    EXPECT_EQ(vga.mem_read(0), 0x10);
-    vga.mem_write(3, 0x0F);  // plane 3 with latch 3 = byte 3 as read: 13h
-    EXPECT_EQ(vga.plane_byte(3, 0), 0x1C);
-    EXPECT_EQ(vga.mem_exchange(2, 0xFF), 0x12);
-    EXPECT_EQ(vga.plane_byte(2, 0), 0xED);
-    EXPECT_EQ(vga.latches(), 0x1C121110u);
+    pc::bios::program_mode(vga, 0x13);
+    for (uint32_t a = 0; a < 64000; ++a)
+        vga.mem_write(a, static_cast<uint8_t>(a * 7 + a / 320));
+    out_seq(vga, pc::vga_seq::MEMORY_MODE, 0x06);
+    for (const uint32_t a : {0u, 1u, 2u, 3u, 321u, 31999u, 63998u, 63999u}) {
+        out_gc(vga, pc::vga_gc::READ_MAP, static_cast<uint8_t>(a & 3));
+        EXPECT_EQ(vga.mem_read(a & ~3u), static_cast<uint8_t>(a * 7 + a / 320)) << a;
+    }
+    // Offsets between those a chain-4 store reaches are untouched.
+    for (const uint32_t o : {1u, 2u, 3u, 0x7D01u, 0xF9FFu})
+        EXPECT_EQ(vga.planes()[o], 0u) << o;
+}
+
+// The latches of a chain-4 read are the whole plane word as it was read,
+// even when the same word is written afterwards, by the exchange itself or
+// by others.
+TEST(vga_chain4, latches_are_the_word_as_read) {
+    for (const uint8_t mode : CHAIN4_MODES) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode));
+        Vga vga;
+        pc::bios::program_mode(vga, mode);
+        for (uint32_t a = 0; a < 12; ++a)
+            vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+        auto word_of = [&](uint32_t a) { return vga.planes()[chain4_place(mode, a).offset]; };
+        EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
+        EXPECT_EQ(chain4_at(vga, mode, 5), 0xAA);
+        EXPECT_EQ(vga.latches(), 0x17161514u);
+        vga.mem_fill(4, 0x55, 4);  // the whole word, not through the latches
+        EXPECT_EQ(word_of(4), 0x55555555u);
+        EXPECT_EQ(vga.latches(), 0x17161514u);
+        // Write mode 1 stores the latch of the addressed plane.
+        out_gc(vga, pc::vga_gc::MODE, 0x01);
+        vga.mem_write(6, 0x00);
+        vga.mem_write(9, 0x00);
+        EXPECT_EQ(chain4_at(vga, mode, 6), 0x16);
+        EXPECT_EQ(chain4_at(vga, mode, 9), 0x15);
+        // A read of a byte of another plane, then the XOR of write mode 0 there.
+        out_gc(vga, pc::vga_gc::MODE, 0x00);
+        out_gc(vga, pc::vga_gc::ROTATE, 0x18);
+        EXPECT_EQ(vga.mem_read(0), 0x10);
+        vga.mem_write(3, 0x0F);  // plane 3 with latch 3 = byte 3 as read: 13h
+        EXPECT_EQ(chain4_at(vga, mode, 3), 0x1C);
+        EXPECT_EQ(vga.mem_exchange(2, 0xFF), 0x12);
+        EXPECT_EQ(chain4_at(vga, mode, 2), 0xED);
+        EXPECT_EQ(vga.latches(), 0x1C121110u);
+    }
 }
 
 // A block store next to, or over one byte of, the word whose latches are
@@ -324,24 +574,28 @@ TEST(vga_chain4, block_stores_keep_the_latches_as_read) {
     struct Case {
         uint32_t first, count;
     };
-    for (const Case c : {Case{0, 4}, Case{8, 4}, Case{7, 1}, Case{3, 2}, Case{0, 16}, Case{4, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
-        Vga vga;
-        vga.set_display(MODE_13H);
-        for (uint32_t a = 0; a < 16; ++a)
-            vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
-        EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
-        vga.mem_fill(c.first, 0x55, c.count);
-        EXPECT_EQ(vga.latches(), 0x17161514u);
-        out_gc(vga, pc::vga_gc::MODE, 0x01);  // write mode 1 stores the latches
-        vga.mem_write(0x41, 0x00);
-        EXPECT_EQ(vga.plane_byte(1, 0x10), 0x15);
+    for (const uint8_t mode : CHAIN4_MODES) {
+        for (const Case c :
+             {Case{0, 4}, Case{8, 4}, Case{7, 1}, Case{3, 2}, Case{0, 16}, Case{4, 1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << std::hex << int(mode) << ": " << c.first << " + " << c.count);
+            Vga vga;
+            pc::bios::program_mode(vga, mode);
+            for (uint32_t a = 0; a < 16; ++a)
+                vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+            EXPECT_EQ(vga.mem_exchange(5, 0xAA), 0x15);
+            vga.mem_fill(c.first, 0x55, c.count);
+            EXPECT_EQ(vga.latches(), 0x17161514u);
+            out_gc(vga, pc::vga_gc::MODE, 0x01);  // write mode 1 stores the latches
+            vga.mem_write(0x41, 0x00);
+            EXPECT_EQ(chain4_at(vga, mode, 0x41), 0x15);
+        }
     }
 }
 
 TEST(vga_bank, old_and_new_register_sets) {
     Vga vga;
-    vga.set_display(MODE_13H);
+    pc::bios::program_mode(vga, 0x13);
     EXPECT_FALSE(vga.new_seq_set());
     // Old set: 0Eh is an ordinary register.
     out_seq(vga, 0x0E, 0x03);
@@ -366,33 +620,37 @@ TEST(vga_bank, old_and_new_register_sets) {
     // A mode set returns to bank 0 and the old set.
     in_seq(vga, 0x0B);
     out_seq(vga, 0x0E, 0x01);
-    vga.set_display(MODE_13H);
+    pc::bios::program_mode(vga, 0x13);
     EXPECT_EQ(vga.bank(), 0);
     EXPECT_FALSE(vga.new_seq_set());
 }
 
-TEST(vga_bank, chain4_window_addresses_banked_linear_memory) {
-    Vga vga;
-    vga.set_display(MODE_13H);
-    in_seq(vga, 0x0B);
-    out_seq(vga, 0x0E, 0x06);  // bank 4
-    vga.mem_write(0xAFFF, 0x5C);
-    const uint32_t linear = 4 * 0x10000 + 0xAFFF;
-    EXPECT_EQ(vga.plane_byte(linear & 3, linear >> 2), 0x5C);
-    EXPECT_EQ(vga.mem_read(0xAFFF), 0x5C);
-    out_seq(vga, 0x0E, 0x02);  // bank 0
-    EXPECT_EQ(vga.mem_read(0xAFFF), 0x00);
-    // Bank 15 with the 128 KB map reaches past 1 MB and wraps inside video memory.
-    out_gc(vga, pc::vga_gc::MISC, 0x01);
-    out_seq(vga, 0x0E, 0x0F ^ 0x02);
-    vga.mem_write(0x1FFFF, 0x99);
-    const uint32_t wrapped = (15 * 0x10000 + 0x1FFFF) & 0xFFFFF;
-    EXPECT_EQ(vga.plane_byte(wrapped & 3, wrapped >> 2), 0x99);
+// The bank adds 64 KB steps to the memory address: the card's modes reach
+// 1 MB of linear bytes (and wrap there), mode 13h's layout the 256 KB that
+// its plane offsets name.
+TEST(vga_bank, chain4_window_addresses_banked_memory) {
+    for (const uint8_t mode : {0x13, 0x5D}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode));
+        Vga vga;
+        pc::bios::program_mode(vga, mode);
+        in_seq(vga, 0x0B);
+        out_seq(vga, 0x0E, 0x06);  // bank 4
+        vga.mem_write(0xAFFF, 0x5C);
+        EXPECT_EQ(chain4_at(vga, mode, 4 * 0x10000 + 0xAFFF), 0x5C);
+        EXPECT_EQ(vga.mem_read(0xAFFF), 0x5C);
+        out_seq(vga, 0x0E, 0x02);  // bank 0
+        EXPECT_EQ(vga.mem_read(0xAFFF), mode == 0x13 ? 0x5C : 0x00) << "256 KB wrap";
+        // Bank 15 with the 128 KB map reaches past 1 MB and wraps inside video memory.
+        out_gc(vga, pc::vga_gc::MISC, 0x01);
+        out_seq(vga, 0x0E, 0x0F ^ 0x02);
+        vga.mem_write(0x1FFFF, 0x99);
+        EXPECT_EQ(chain4_at(vga, mode, 15 * 0x10000 + 0x1FFFF), 0x99);
+    }
 }
 
 TEST(vga_bank, planar_address_wraps_at_plane_size) {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     in_seq(vga, 0x0B);
     out_seq(vga, 0x0E, 0x01);  // bank 3: 30000h
     vga.mem_write(0xFFFF, 0x42);
@@ -426,7 +684,7 @@ TEST(vga_bank, planar_address_wraps_at_plane_size) {
 
 TEST(vga_attribute, flip_flop_and_reset_by_input_status_read) {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     vga.port_read(port::INPUT_STATUS_1, 0);
     vga.port_write(port::ATTR_INDEX, 0x33);  // index 13h, PAS
     vga.port_write(port::ATTR_INDEX, 0x05);  // data
@@ -488,11 +746,91 @@ TEST(vga_registers, unknown_indices_store_and_unknown_ports_read_ff) {
     EXPECT_EQ(vga.port_read(0x3DF, 0), 0xFF);
 }
 
+// Each register keeps only the bits it has; the others read back 0. The
+// card's registers beyond the standard indices keep all eight.
+TEST(vga_registers, undefined_bits_read_back_0) {
+    struct Case {
+        const char* name;
+        uint16_t index_port;  // 0 for the attribute controller
+        uint8_t index, written, read;
+    };
+    constexpr Case cases[] = {
+        {"gc_set_reset", port::GC_INDEX, 0x00, 0xFF, 0x0F},
+        {"gc_enable_set_reset", port::GC_INDEX, 0x01, 0xFF, 0x0F},
+        {"gc_colour_compare", port::GC_INDEX, 0x02, 0xFF, 0x0F},
+        {"gc_rotate", port::GC_INDEX, 0x03, 0xFF, 0x1F},
+        {"gc_read_map", port::GC_INDEX, 0x04, 0xFF, 0x03},
+        {"gc_mode", port::GC_INDEX, 0x05, 0xFF, 0x7B},
+        {"gc_misc", port::GC_INDEX, 0x06, 0xFF, 0x0F},
+        {"gc_dont_care", port::GC_INDEX, 0x07, 0xFF, 0x0F},
+        {"gc_bit_mask", port::GC_INDEX, 0x08, 0xFF, 0xFF},
+        {"gc_card_index", port::GC_INDEX, 0x0F, 0xFF, 0xFF},
+        {"seq_reset", port::SEQ_INDEX, 0x00, 0xFF, 0x03},
+        {"seq_clocking", port::SEQ_INDEX, 0x01, 0xFF, 0x3D},
+        {"seq_map_mask", port::SEQ_INDEX, 0x02, 0xFF, 0x0F},
+        {"seq_character_map", port::SEQ_INDEX, 0x03, 0xFF, 0x3F},
+        {"seq_memory_mode", port::SEQ_INDEX, 0x04, 0xFF, 0x0E},
+        {"seq_card_index", port::SEQ_INDEX, 0x07, 0xFF, 0xFF},
+        {"attr_palette", 0, 0x05, 0xFF, 0x3F},
+        {"attr_mode_control", 0, 0x10, 0xFF, 0xEF},
+        {"attr_overscan", 0, 0x11, 0xFF, 0xFF},
+        {"attr_plane_enable", 0, 0x12, 0xFF, 0x3F},
+        {"attr_panning", 0, 0x13, 0xFF, 0x0F},
+        {"attr_colour_select", 0, 0x14, 0xFF, 0x0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vga vga;
+        if (c.index_port == 0) {
+            vga.port_read(port::INPUT_STATUS_1, 0);
+            vga.port_write(port::ATTR_INDEX, c.index);
+            vga.port_write(port::ATTR_INDEX, c.written);
+            EXPECT_EQ(vga.port_read(port::ATTR_READ, 0), c.read);
+            continue;
+        }
+        vga.port_write(c.index_port, c.index);
+        vga.port_write(c.index_port + 1, c.written);
+        EXPECT_EQ(vga.port_read(c.index_port + 1, 0), c.read);
+    }
+    // The index registers: four bits for the sequencer (its indices reach
+    // 0Fh) and the graphics controller, the attribute index with PAS.
+    Vga vga;
+    vga.port_write(port::GC_INDEX, 0x45);
+    EXPECT_EQ(vga.port_read(port::GC_INDEX, 0), 0x05);
+    vga.port_write(port::SEQ_INDEX, 0xE2);
+    EXPECT_EQ(vga.port_read(port::SEQ_INDEX, 0), 0x02);
+    vga.port_read(port::INPUT_STATUS_1, 0);
+    vga.port_write(port::ATTR_INDEX, 0xF3);
+    EXPECT_EQ(vga.port_read(port::ATTR_INDEX, 0), 0x33);
+}
+
+// One address register serves both directions: after a read index the DAC
+// has fetched that entry and points at the next, so 3C8h reads index + 1.
+TEST(vga_dac, write_index_port_reads_the_shared_address_register) {
+    Vga vga;
+    vga.port_write(port::DAC_WRITE_INDEX, 0x20);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x20);
+    for (int i = 0; i < 3; ++i)
+        vga.port_write(port::DAC_DATA, 0x01);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x21);
+    vga.port_write(port::DAC_READ_INDEX, 0x10);
+    EXPECT_EQ(vga.port_read(port::DAC_READ_INDEX, 0), 0x03);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x11);
+    for (int i = 0; i < 3; ++i)
+        vga.port_read(port::DAC_DATA, 0);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x12);
+    vga.port_write(port::DAC_READ_INDEX, 0xFF);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x00) << "wraps";
+    vga.port_write(port::DAC_WRITE_INDEX, 0x40);
+    EXPECT_EQ(vga.port_read(port::DAC_READ_INDEX, 0), 0x00);
+    EXPECT_EQ(vga.port_read(port::DAC_WRITE_INDEX, 0), 0x40);
+}
+
 TEST(vga_registers, mode_set_defaults) {
     Vga vga;
     out_gc(vga, pc::vga_gc::BIT_MASK, 0x01);
     out_seq(vga, pc::vga_seq::MAP_MASK, 0x02);
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     EXPECT_EQ(vga.seq(pc::vga_seq::MAP_MASK), 0x0F);
     EXPECT_EQ(vga.seq(pc::vga_seq::MEMORY_MODE) & pc::vga_seq::CHAIN4, 0);
     EXPECT_EQ(vga.gc(pc::vga_gc::BIT_MASK), 0xFF);
@@ -504,24 +842,23 @@ TEST(vga_registers, mode_set_defaults) {
     EXPECT_NE(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x40, 0);
     EXPECT_EQ(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x1F, 0);
     EXPECT_EQ(vga.attr(pc::vga_attr::MODE_CONTROL), 0x01);
-    EXPECT_EQ(vga.attr(0x06), 0x14) << "palette registers of the 16-colour default";
     vga.mem_write(0, 0xFF);
     EXPECT_EQ(vga.planes()[0], 0xFFFFFFFFu) << "bit mask and map mask took effect";
 
-    vga.set_display(MODE_13H);
+    pc::bios::program_mode(vga, 0x13);
     EXPECT_NE(vga.seq(pc::vga_seq::MEMORY_MODE) & pc::vga_seq::CHAIN4, 0);
     EXPECT_EQ(vga.crtc(pc::vga_crtc::OFFSET), 40);
     EXPECT_EQ(vga.crtc(pc::vga_crtc::MAX_SCAN_LINE) & 0x1F, 1) << "double scan";
     EXPECT_EQ(vga.attr(pc::vga_attr::MODE_CONTROL), 0x41);
 
-    vga.set_display({pc::PixelFormat::planar16, 1024, 768, 768, 60});
+    pc::bios::program_mode(vga, 0x5F);
     EXPECT_EQ(vga.gc(pc::vga_gc::MISC), 0x01) << "128 KB map for 96 KB planes";
     EXPECT_EQ(vga.crtc(pc::vga_crtc::OFFSET), 64);
 }
 
 TEST(vga_registers, dirty_after_memory_and_picture_changes) {
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     vga.clear_dirty();
     vga.mem_read(0);
     out_gc(vga, pc::vga_gc::BIT_MASK, 0x0F);
@@ -541,36 +878,48 @@ TEST(vga_registers, dirty_after_memory_and_picture_changes) {
 
 // --- Input status 1 ---
 
-TEST(vga_input_status, retrace_and_blanking_follow_the_clock) {
+// The frame follows the CRTC's vertical registers: total, display end,
+// retrace start and end, as each mode's table programs them.
+TEST(vga_input_status, retrace_and_blanking_follow_the_crtc_and_the_clock) {
     struct Case {
-        pc::DisplayFormat display;
-        uint64_t total, retrace_start;
+        uint8_t mode;
+        uint64_t frame_hz, total, visible, retrace_start, retrace_lines;
     };
-    const Case cases[] = {{PLANAR_640x480, 525, 490}, {MODE_13H, 449, 410}};
+    constexpr Case cases[] = {
+        {0x03, 70, 449, 400, 412, 2}, {0x10, 70, 449, 350, 387, 2}, {0x12, 60, 525, 480, 490, 2},
+        {0x13, 70, 449, 400, 412, 2}, {0x5B, 60, 628, 600, 601, 4}, {0x5F, 60, 806, 768, 771, 6},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.display.scan_lines);
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
         Vga vga;
-        vga.set_display(c.display);
-        const uint64_t frame_ns = 1'000'000'000ull / c.display.frame_hz;
+        pc::bios::program_mode(vga, c.mode);
+        const Vga::Timing t = vga.timing();
+        EXPECT_EQ(t.total_lines, c.total);
+        EXPECT_EQ(t.visible_lines, c.visible);
+        EXPECT_EQ(t.retrace_start, c.retrace_start);
+        EXPECT_EQ(t.retrace_lines, c.retrace_lines);
+        const uint64_t frame_ns = 1'000'000'000ull / c.frame_hz;
         auto at_line = [&](uint64_t line, uint64_t tenth) {  // tenths into the line
             return (line * 10 + tenth) * frame_ns / (c.total * 10) + 1;
         };
         auto status = [&](uint64_t t) { return vga.port_read(port::INPUT_STATUS_1, t) & 0x09; };
+        const uint64_t retrace_end = c.retrace_start + c.retrace_lines;
         EXPECT_EQ(status(at_line(0, 1)), 0x00);
         EXPECT_EQ(status(at_line(100, 3)), 0x00);
         EXPECT_EQ(status(at_line(100, 9)), 0x01) << "horizontal blanking";
-        EXPECT_EQ(status(at_line(c.display.scan_lines, 1)), 0x01) << "vertical blanking";
+        EXPECT_EQ(status(at_line(c.visible - 1, 3)), 0x00);
+        EXPECT_EQ(status(at_line(c.visible, 1)), 0x01) << "vertical blanking";
         EXPECT_EQ(status(at_line(c.retrace_start - 1, 5)), 0x01);
         EXPECT_EQ(status(at_line(c.retrace_start, 1)), 0x09);
-        EXPECT_EQ(status(at_line(c.retrace_start + 1, 8)), 0x09);
-        EXPECT_EQ(status(at_line(c.retrace_start + 2, 1)), 0x01);
+        EXPECT_EQ(status(at_line(retrace_end - 1, 8)), 0x09);
+        EXPECT_EQ(status(at_line(retrace_end, 1)), 0x01);
         EXPECT_EQ(status(7 * frame_ns + at_line(c.retrace_start, 5)), 0x09) << "every frame";
-        // One frame holds exactly one retrace of two lines.
+        // One frame holds exactly one retrace of its lines.
         uint64_t retrace_ns = 0;
         const uint64_t probe = 2000;
         for (uint64_t t = 0; t < frame_ns; t += probe)
             retrace_ns += status(t) & 0x08 ? probe : 0;
-        EXPECT_NEAR(double(retrace_ns), 2.0 * frame_ns / c.total, 2.0 * probe);
+        EXPECT_NEAR(double(retrace_ns), double(c.retrace_lines) * frame_ns / c.total, 2.0 * probe);
     }
 }
 
@@ -579,8 +928,9 @@ TEST(vga_input_status, retrace_and_blanking_follow_the_clock) {
 // Random adapter state: memory, write and read registers, map and bank.
 void randomise(Vga& vga, std::mt19937& rng) {
     auto byte = [&] { return static_cast<uint8_t>(rng()); };
-    const bool chain4 = rng() % 2;
-    vga.set_display(chain4 ? MODE_13H : PLANAR_640x480);
+    // Planar, interleaved chain-4 and linear chain-4 memory.
+    constexpr uint8_t modes[] = {0x12, 0x13, 0x5D};
+    pc::bios::program_mode(vga, modes[rng() % 3]);
     for (uint32_t i = 0; i < 0x8000; ++i) {
         const uint32_t offset = rng() % Vga::PLANE_SIZE;
         vga.set_plane_byte(static_cast<int>(rng() % 4), offset, byte());
@@ -732,7 +1082,7 @@ TEST(vga_string_ops, self_move_equals_byte_loop_in_drawing_states) {
             SCOPED_TRACE(st.name);
             SCOPED_TRACE(backward ? "backward" : "forward");
             Vga fast;
-            fast.set_display(PLANAR_640x480);
+            pc::bios::program_mode(fast, 0x12);
             for (uint32_t i = 0; i < 0x800; ++i)
                 fast.set_plane_byte(static_cast<int>(i % 4), i / 4, static_cast<uint8_t>(rng()));
             out_gc(fast, pc::vga_gc::MODE, st.mode);
@@ -764,7 +1114,7 @@ TEST(vga_string_ops, solid_self_move_fills_exactly_its_run) {
     for (const uint8_t colour : {0x05, 0x0F}) {  // planes differing; all FFh (memset)
         SCOPED_TRACE(colour);
         Vga vga;
-        vga.set_display(PLANAR_640x480);
+        pc::bios::program_mode(vga, 0x12);
         out_gc(vga, pc::vga_gc::SET_RESET, colour);
         out_gc(vga, pc::vga_gc::ENABLE_SET_RESET, 0x0F);
         const uint32_t fill = pc::vga_pipeline::expand_nibble(colour);
@@ -805,7 +1155,7 @@ TEST(vga_string_ops, planar_scan_stops_at_the_first_differing_plane_byte) {
         for (int plane = 0; plane < 4; ++plane) {
             SCOPED_TRACE(testing::Message() << "stop " << stop << ", plane " << plane);
             Vga vga;
-            vga.set_display(PLANAR_640x480);
+            pc::bios::program_mode(vga, 0x12);
             const uint32_t start = 0x123;
             // Colour 0Ch everywhere except one pixel of byte `stop`, whose
             // plane `plane` is flipped.
@@ -939,7 +1289,7 @@ TEST(vga_write, any_register_order_matches_reference) {
     using namespace pc::vga_pipeline;
     std::mt19937 rng(9);
     Vga vga;
-    vga.set_display(PLANAR_640x480);
+    pc::bios::program_mode(vga, 0x12);
     int mismatches = 0;
     for (int step = 0; step < 4000; ++step) {
         const uint8_t value = static_cast<uint8_t>(rng());
