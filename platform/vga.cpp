@@ -69,24 +69,9 @@ MemoryDecode decode_memory(const VgaRegisters& r) {
     return d;
 }
 
-void refresh_fast_bounds(MemoryDecode& d) {
-    FastBounds& f = d.fast;
-    const vga_pipeline::WriteState& w = d.write;
-    const bool plain_read = d.read != ReadKind::colour_compare;
-    f.base = WINDOW_BASE + d.map_base;
-    f.planar = d.layout == Layout::planar ? d.map_size : 0;
-    f.plain_read_map = plain_read ? f.planar : 0;
-    f.draw_map = w.cpu_free ? f.plain_read_map : 0;
-    f.write_draw_map = w.cpu_free && w.map_mask32 == ~0u ? f.planar : 0;
-    f.chain4_draw_map =
-        d.layout == Layout::chain4_linear && plain_read && w.plain_replace ? d.map_size : 0;
-    f.plain_read = f.draw = f.planar_run = f.write_draw = f.word = 0;
-    f.chain4_draw = f.byte = 0;
-    refresh_bank_bounds(d);
-}
-
 void Vga::decode_all() {
     decoded_ = decode_memory(regs_);
+    if (decoded_.layout == Layout::planar) latches_.leave_chain4(mem_.data());
     refresh_set_reset_words();
 }
 
@@ -514,7 +499,7 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
     } else {
         self_move_general(words, count);
     }
-    latches_.load(final_latch);
+    latches_.load_planar(final_latch);
 }
 
 // The processor byte matters: each word through the whole pipeline.
@@ -616,7 +601,7 @@ void Vga::copy_planar(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32
         words[d] =
             vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch), w.map_mask32);
     }
-    latches_.load(latch);
+    latches_.load_planar(latch);
 }
 
 uint32_t Vga::scan_bytes(uint32_t offset, uint8_t value, uint32_t count, bool until_equal) {
@@ -700,7 +685,7 @@ uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool unti
                                   : static_cast<uint8_t>(latch >> d.read_shift);
         if ((v == value) == until_equal) break;
     }
-    latches_.load(words[a + std::min(i, count - 1)]);
+    latches_.load_planar(words[a + std::min(i, count - 1)]);
     return i;
 }
 

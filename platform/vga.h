@@ -126,9 +126,8 @@ struct MemoryDecode {
 // The decode of a register file: the one definition of the state above.
 MemoryDecode decode_memory(const VgaRegisters& registers);
 
-// The bounds of `d.fast` from the rest of `d`, and their part that depends on
-// the bank: for the current layout only (the other's stay 0).
-void refresh_fast_bounds(MemoryDecode& d);
+// The part of `d.fast` that depends on the bank, for the current layout only
+// (the other layout's stays 0): all a new bank needs.
 [[gnu::always_inline]] inline void refresh_bank_bounds(MemoryDecode& d) {
     using namespace vga_memory;
     FastBounds& f = d.fast;
@@ -140,10 +139,29 @@ void refresh_fast_bounds(MemoryDecode& d);
         f.write_draw = std::min(f.write_draw_map, PLANE_SIZE - bank_word);
         f.word = bank_word;
     } else {
-        const uint32_t bank_byte = d.bank_base & (d.space - 1);
-        f.chain4_draw = std::min(f.chain4_draw_map, d.space - bank_byte);
+        // Linear chain-4's figures (the interleaved layout has no such path).
+        const uint32_t bank_byte = d.bank_base & (CHAIN4_SIZE - 1);
+        f.chain4_draw = std::min(f.chain4_draw_map, CHAIN4_SIZE - bank_byte);
         f.byte = bank_byte;
     }
+}
+
+// All of `d.fast`, from the rest of `d`.
+[[gnu::always_inline]] inline void refresh_fast_bounds(MemoryDecode& d) {
+    using namespace vga_memory;
+    FastBounds& f = d.fast;
+    const vga_pipeline::WriteState& w = d.write;
+    const bool plain_read = d.read != ReadKind::colour_compare;
+    f.base = WINDOW_BASE + d.map_base;
+    f.planar = d.layout == Layout::planar ? d.map_size : 0;
+    f.plain_read_map = plain_read ? f.planar : 0;
+    f.draw_map = w.cpu_free ? f.plain_read_map : 0;
+    f.write_draw_map = w.cpu_free && w.map_mask32 == ~0u ? f.planar : 0;
+    f.chain4_draw_map =
+        d.layout == Layout::chain4_linear && plain_read && w.plain_replace ? d.map_size : 0;
+    f.plain_read = f.draw = f.planar_run = f.write_draw = f.word = 0;
+    f.chain4_draw = f.byte = 0;
+    refresh_bank_bounds(d);
 }
 
 // Byte index, in the planes as one array of bytes, of chain-4 memory address a.
@@ -170,13 +188,20 @@ constexpr ReadKind read_kind(Layout layout, uint8_t mode) {
 //     or load() calls before_store() (or before_store_run() for the bytes it
 //     covers) before its first store;
 //   - an exchange that stores back into the byte it has just read needs
-//     neither: the byte put back is its value as read.
+//     neither: the byte put back is its value as read;
+//   - lazy loads belong to chain-4: leave_chain4() settles them when the
+//     layout turns planar, and planar paths load with load_planar().
 class Latches {
   public:
     [[gnu::always_inline]] void load(uint32_t word) {
         word_ = word;
         lazy_ = false;
     }
+    // A load from planar memory. No lazy load is ever pending while the
+    // layout is planar (the adapter calls leave_chain4() whenever its layout
+    // turns planar), so the word alone is stored.
+    [[gnu::always_inline]] void load_planar(uint32_t word) { word_ = word; }
+    [[gnu::always_inline]] void leave_chain4(const uint32_t* planes) { settle(planes); }
     // Byte `index` of the planes (plane word index >> 2, plane index & 3),
     // which held `byte` when read.
     [[gnu::always_inline]] void load_byte(uint32_t index, uint8_t byte) {
@@ -212,7 +237,7 @@ class Latches {
     }
 
     uint32_t word_ = 0;
-    bool lazy_ = false;
+    bool lazy_ = false;  // load_byte's load, the word still in memory
     uint8_t byte_ = 0;
     uint32_t at_ = 0;
 };
@@ -457,7 +482,7 @@ class Vga {
     const uint32_t a = linear_address - f.base;
     if (a >= f.plain_read) return false;
     const uint32_t word = mem_[f.word + a];
-    latches_.load(word);
+    latches_.load_planar(word);
     value = static_cast<uint8_t>(word >> decoded_.read_shift);
     return true;
 }
@@ -478,7 +503,7 @@ class Vga {
     dirty_ = true;
     uint32_t& word = mem_[f.word + a];
     const uint32_t latch = word;
-    latches_.load(latch);
+    latches_.load_planar(latch);
     word = vga_pipeline::write_back_free(decoded_.write, latch);
     old = static_cast<uint8_t>(latch >> decoded_.read_shift);
     return true;
@@ -495,7 +520,7 @@ class Vga {
     const vga_pipeline::WriteState& w = decoded_.write;
     if (w.cpu_free && (w.free_nb & w.store_mask32) == ~0u) {
         // Set/reset replacing every bit of every plane: a fill of one word.
-        latches_.load(mem_[last]);
+        latches_.load_planar(mem_[last]);
         fill_words_any(mem_.data() + first, count, w.free_k);
         return true;
     }
@@ -523,7 +548,7 @@ class Vga {
     } else {
         latch = mem_[a & (PLANE_SIZE - 1)];
         if (d.read == ReadKind::selected_plane) {
-            latches_.load(latch);
+            latches_.load_planar(latch);
             return static_cast<uint8_t>(latch >> d.read_shift);
         }
     }
@@ -541,7 +566,7 @@ class Vga {
         dirty_ = true;
         uint32_t& word = mem_[(a + d.bank_base) & (PLANE_SIZE - 1)];
         const uint32_t latch = word;
-        latches_.load(latch);
+        latches_.load_planar(latch);
         old = d.read == ReadKind::colour_compare
                   ? vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32)
                   : static_cast<uint8_t>(latch >> d.read_shift);
@@ -643,8 +668,8 @@ class Vga {
     }
     switch (index) {
         case vga_gc::SET_RESET: {
-            const uint8_t colour = value & 0x0F;
-            regs_.gc[index] = colour;
+            const unsigned colour = value & 0x0F;
+            regs_.gc[index] = static_cast<uint8_t>(colour);
             d.write.fixed = set_reset_.fixed[colour];
             d.write.free_k = set_reset_.k[colour];
             d.write.free_nb = set_reset_.nb[colour];

@@ -432,8 +432,8 @@ TEST(scan_out, split_screen_shows_memory_from_0_unpanned_below_the_line) {
 
 TEST(scan_out, packed_screen_moves_by_4_pixels_a_start_unit) {
     Screen s(2);
-    // Chain-4: linear byte a is byte a / 4 of plane a mod 4.
-    fill_noise(s.vga(), 16384, 4);
+    // Mode 13h: byte a is plane a mod 4's byte at offset a - a mod 4.
+    fill_noise(s.vga(), 65536, 4);
     const pc::Frame origin = s.pc.frame();
     set_start(3, 10);
     const pc::Frame moved = s.pc.frame();
@@ -451,7 +451,7 @@ TEST(scan_out, packed_screen_moves_by_4_pixels_a_start_unit) {
 
 TEST(scan_out, packed_split_counts_the_double_scanned_lines_of_mode_13h) {
     Screen s(2);
-    fill_noise(s.vga(), 16384, 4);
+    fill_noise(s.vga(), 65536, 4);
     const pc::Frame origin = s.pc.frame();
     set_start(0, 50);
     // Scan line 199 is the second scan of pixel row 99: row 100 starts again at 0.
@@ -462,6 +462,51 @@ TEST(scan_out, packed_split_counts_the_double_scanned_lines_of_mode_13h) {
                              return y < 100 ? at(origin, x, y + 50) : at(origin, x, y - 100);
                          }),
               0);
+}
+
+// In every ModeType the driver's pixels are where the scan-out shows them:
+// each pixel drawn with put_pixel reads back with get_pixel, and the screen,
+// started two lines down, shows pixel (x, y + 2) in its colour through the
+// palette and the DAC.
+TEST(scan_out, every_mode_type_shows_what_the_driver_drew) {
+    for (uint8_t mode_type = 0; mode_type <= 6; ++mode_type) {
+        SCOPED_TRACE(testing::Message() << "ModeType " << int(mode_type));
+        Screen s(mode_type);
+        GraphState.write_op = WRITE_REPLACE;
+        GraphState.clip_enabled = 0;
+        GraphState.driver.begin_draw();
+        const bool packed = GraphState.packed_mode == 1;
+        const int width = GraphState.max_x + 1, rows = GraphState.max_y + 3;
+        auto colour = [packed](int x, int y) {
+            const int c = x * 7 + y * 13 + (x * y >> 5);
+            return static_cast<uint8_t>(packed ? c & 0xFF : c & 0x0F);
+        };
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                GraphState.colour = colour(x, y);
+                GraphState.driver.put_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+            }
+        }
+        int wrong = 0;
+        for (int y = 0; y < rows; y += 7) {
+            for (int x = 0; x < width; ++x)
+                wrong += GraphState.driver.get_pixel(static_cast<int16_t>(x),
+                                                     static_cast<int16_t>(y)) != colour(x, y);
+        }
+        EXPECT_EQ(wrong, 0) << "pixels read back differently";
+        set_start(0, 2);
+        const pc::Frame shown = s.pc.frame();
+        ASSERT_EQ(shown.width, width);
+        auto rgba = [&](uint8_t c) {
+            const pc::Rgb v = s.vga().dac(packed ? c : s.vga().attr(c));
+            auto widen = [](uint32_t e) { return (e << 2) | (e >> 4); };
+            return 0xFF000000u | widen(v.r) << 16 | widen(v.g) << 8 | widen(v.b);
+        };
+        EXPECT_EQ(mismatches(shown, "display_start-mode-type-" + std::to_string(mode_type),
+                             [&](int x, int y) { return rgba(colour(x, y + 2)); }),
+                  0);
+        GraphState.clip_enabled = 1;
+    }
 }
 
 }  // namespace

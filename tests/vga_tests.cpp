@@ -266,6 +266,31 @@ TEST(vga_latches, a_lazy_load_is_the_word_as_read_until_a_store_is_announced) {
     EXPECT_EQ(latches.value(planes), 0x77121110u);
 }
 
+// A lazy chain-4 load is settled when the layout turns planar: the planar
+// paths that follow load only the word, and the latches are theirs.
+TEST(vga_latches, leaving_chain4_settles_a_lazy_load) {
+    for (const uint8_t mode : {0x13, 0x5D}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode));
+        Vga vga;
+        pc::bios::program_mode(vga, mode);
+        for (int p = 0; p < 4; ++p)
+            vga.set_plane_byte(p, 0x40, static_cast<uint8_t>(0xA0 + p));
+        for (uint32_t a = 0; a < 8; ++a)
+            vga.mem_write(a, static_cast<uint8_t>(0x10 + a));
+        EXPECT_EQ(vga.mem_read(5), 0x15);  // lazy
+        out_seq(vga, pc::vga_seq::MEMORY_MODE, 0x06);
+        uint8_t value = 0;
+        ASSERT_TRUE(vga.fast_read(Vga::WINDOW_BASE + 0x40, value));
+        EXPECT_EQ(vga.latches(), 0xA3A2A1A0u);
+        vga.mem_exchange(0x40, 0x00);
+        EXPECT_EQ(vga.latches(), 0xA3A2A1A0u);
+        // And in write mode 1 the planar store takes those latches.
+        out_gc(vga, pc::vga_gc::MODE, 0x01);
+        vga.mem_write(0x41, 0x00);
+        EXPECT_EQ(vga.planes()[0x41], 0xA3A2A1A0u);
+    }
+}
+
 // --- Write pipeline, through the ports and the window ---
 
 struct WriteCase {
