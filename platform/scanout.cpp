@@ -237,7 +237,7 @@ void scan_out(const Vga& vga, Frame& frame, ScanPath path) {
     const bool split_unpanned = (vga.attr(vga_attr::MODE_CONTROL) & 0x20) != 0;
     // Plane offset of memory address counter n: n << 2 in doubleword mode,
     // n << 1 in word mode, n in byte mode.
-    const unsigned address_shift = (vga.crtc(vga_crtc::UNDERLINE) & vga_crtc::DOUBLEWORD) ? 2
+    const unsigned address_shift = (vga.crtc(vga_crtc::UNDERLINE) & vga_crtc::DOUBLEWORD)     ? 2
                                    : (vga.crtc(vga_crtc::MODE_CONTROL) & vga_crtc::BYTE_MODE) ? 0
                                                                                               : 1;
 

@@ -46,7 +46,9 @@ MemoryDecode decode_memory(const VgaRegisters& r) {
     d.bank_base = r.bank() * BANK_SIZE;
     const bool chain4 = (r.seq[vga_seq::MEMORY_MODE] & vga_seq::CHAIN4) != 0;
     const bool linear = (r.mode_control_2 & vga_seq::LINEAR_CHAIN4) != 0;
-    d.layout = !chain4 ? Layout::planar : linear ? Layout::chain4_linear : Layout::chain4_interleaved;
+    d.layout = !chain4  ? Layout::planar
+               : linear ? Layout::chain4_linear
+                        : Layout::chain4_interleaved;
     d.read = read_kind(d.layout, r.gc[vga_gc::MODE]);
     d.read_shift = static_cast<uint8_t>(8 * (r.gc[vga_gc::READ_MAP] & 3));
     d.map_mask = r.seq[vga_seq::MAP_MASK] & 0x0F;
@@ -80,8 +82,8 @@ void Vga::refresh_set_reset_words() {
     // Routines set the same mode and function again at every call, and the
     // tables depend only on these four.
     SetResetWords& t = set_reset_;
-    if (t.ready && t.fixed_select == w.fixed_select && t.alu_a == w.alu_a &&
-        t.alu_b == w.alu_b && t.alu_c == w.alu_c)
+    if (t.ready && t.fixed_select == w.fixed_select && t.alu_a == w.alu_a && t.alu_b == w.alu_b &&
+        t.alu_c == w.alu_c)
         return;
     for (uint8_t value = 0; value < t.fixed.size(); ++value) {
         vga_pipeline::WriteState with = w;
@@ -546,7 +548,8 @@ void Vga::copy_chain4(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32
     const vga_pipeline::WriteState& w = dec.write;
     uint8_t* const all = bytes();
     const int step = backward ? -1 : 1;
-    const bool plain = w.plain_replace && w.store_mask32 == ~0u && dec.read == ReadKind::addressed_plane;
+    const bool plain =
+        w.plain_replace && w.store_mask32 == ~0u && dec.read == ReadKind::addressed_plane;
     if (plain && dec.layout == Layout::chain4_linear && !overlapping && count > 1) {
         // All but the last byte as a block; the last one through the byte
         // path so the latches end as the byte loop leaves them.
@@ -565,8 +568,9 @@ void Vga::copy_chain4(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32
     for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
         const uint32_t from = chain4_index(dec, s), to = chain4_index(dec, d);
         latch = mem_[from >> 2];
-        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
-                                  : static_cast<uint8_t>(latch >> (8 * (from & 3)));
+        const uint8_t v = compare
+                              ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
+                              : static_cast<uint8_t>(latch >> (8 * (from & 3)));
         const unsigned plane = to & 3;
         if ((dec.map_mask >> plane) & 1)
             all[to] = static_cast<uint8_t>(vga_pipeline::write_result(w, v, latch) >> (8 * plane));
@@ -596,10 +600,11 @@ void Vga::copy_planar(uint32_t d, uint32_t s, uint32_t dst, uint32_t src, uint32
     uint32_t latch = latches_.value(mem_.data());
     for (uint32_t i = 0; i < count; ++i, d += step, s += step) {
         latch = words[s];
-        const uint8_t v = compare ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
-                                  : static_cast<uint8_t>(latch >> dec.read_shift);
-        words[d] =
-            vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch), w.map_mask32);
+        const uint8_t v = compare
+                              ? vga_pipeline::colour_compare(latch, dec.compare32, dec.dont_care32)
+                              : static_cast<uint8_t>(latch >> dec.read_shift);
+        words[d] = vga_pipeline::merge_planes(words[d], vga_pipeline::write_result(w, v, latch),
+                                              w.map_mask32);
     }
     latches_.load_planar(latch);
 }
@@ -670,9 +675,9 @@ uint32_t Vga::mem_scan(uint32_t offset, uint8_t value, uint32_t count, bool unti
         const uint8_t* all = bytes();
         for (; i < count; ++i) {
             const uint32_t b = chain4_index(d, a + i);
-            const uint8_t v = compare ? vga_pipeline::colour_compare(words[b >> 2], d.compare32,
-                                                                     d.dont_care32)
-                                      : all[b];
+            const uint8_t v =
+                compare ? vga_pipeline::colour_compare(words[b >> 2], d.compare32, d.dont_care32)
+                        : all[b];
             if ((v == value) == until_equal) break;
         }
         latches_.load(words[chain4_index(d, a + std::min(i, count - 1)) >> 2]);

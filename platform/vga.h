@@ -22,10 +22,10 @@
 namespace pc {
 
 namespace vga_memory {
-constexpr uint32_t PLANE_SIZE = 256 * 1024;        // bytes per plane
-constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;   // bytes of the four planes together
-constexpr uint32_t WINDOW_BASE = 0xA0000;          // linear start of the decoded range
-constexpr uint32_t WINDOW_SIZE = 0x20000;          // A0000h-BFFFFh
+constexpr uint32_t PLANE_SIZE = 256 * 1024;       // bytes per plane
+constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;  // bytes of the four planes together
+constexpr uint32_t WINDOW_BASE = 0xA0000;         // linear start of the decoded range
+constexpr uint32_t WINDOW_SIZE = 0x20000;         // A0000h-BFFFFh
 constexpr uint32_t BANK_SIZE = 0x10000;
 constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
 constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
@@ -86,9 +86,9 @@ enum class ReadKind : uint8_t {
 // fixed distance from `word` or `byte`.
 struct FastBounds {
     uint32_t base = vga_memory::WINDOW_BASE;  // linear address of the map's first byte
-    uint32_t planar = 0;       // planar: the map's size (else 0)
-    uint32_t planar_run = 0;   // planar, up to the wrap
-    uint32_t plain_read = 0;   // planar read mode 0, up to the wrap
+    uint32_t planar = 0;                      // planar: the map's size (else 0)
+    uint32_t planar_run = 0;                  // planar, up to the wrap
+    uint32_t plain_read = 0;                  // planar read mode 0, up to the wrap
     uint32_t draw = 0;         // also a write that ignores the processor byte: the drawing exchange
     uint32_t write_draw = 0;   // planar, the byte ignored, every plane enabled: a store alone
     uint32_t chain4_draw = 0;  // linear chain-4, read mode 0, the byte itself stored, to the wrap
@@ -595,7 +595,8 @@ class Vga {
     latches_.load(latch);
     old = vga_pipeline::colour_compare(latch, d.compare32, d.dont_care32);
     if (enabled)
-        bytes()[b] = static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> shift);
+        bytes()[b] =
+            static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> shift);
     return old;
 }
 
@@ -627,7 +628,8 @@ class Vga {
     const uint32_t latch = latches_.value(mem_.data());
     const unsigned plane = b & 3;
     if (!((d.map_mask >> plane) & 1)) return;
-    bytes()[b] = static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> (8 * plane));
+    bytes()[b] =
+        static_cast<uint8_t>(vga_pipeline::write_result(d.write, value, latch) >> (8 * plane));
 }
 
 // A linear chain-4 store of the byte itself into every plane under the full
@@ -635,9 +637,9 @@ class Vga {
 [[gnu::always_inline]] inline void Vga::mem_fill(uint32_t offset, uint8_t value, uint32_t count) {
     const MemoryDecode& d = decoded_;
     const uint32_t a = offset - d.map_base;
-    if (d.layout == Layout::chain4_linear && d.write.plain_replace &&
-        d.write.bit_mask32 == ~0u && d.map_mask == 0x0F && count != 0 && a < d.map_size &&
-        count <= d.map_size - a && a + d.bank_base <= d.space - count) {
+    if (d.layout == Layout::chain4_linear && d.write.plain_replace && d.write.bit_mask32 == ~0u &&
+        d.map_mask == 0x0F && count != 0 && a < d.map_size && count <= d.map_size - a &&
+        a + d.bank_base <= d.space - count) {
         const uint32_t first = a + d.bank_base;
         // A store does not read: lazy latches stay right unless the run
         // writes into their word.

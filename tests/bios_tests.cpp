@@ -296,9 +296,8 @@ TEST(crtc, write_protect_keeps_00h_to_07h_but_the_line_compare_bit) {
         {0x00, 0x2D, false, 0x2D}, {0x06, 0xFF, false, 0xFF}, {0x07, 0x00, false, 0x00},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "CR" << std::hex << int(c.index) << " = " << int(c.value)
-                     << (c.protect ? ", protected" : ""));
+        SCOPED_TRACE(testing::Message() << "CR" << std::hex << int(c.index) << " = " << int(c.value)
+                                        << (c.protect ? ", protected" : ""));
         Pc p;
         p.video(0x0012);
         pc::Machine& m = p.m();
@@ -314,7 +313,7 @@ TEST(crtc, write_protect_keeps_00h_to_07h_but_the_line_compare_bit) {
 TEST(mode_set, current_mode_keeps_bit_7_of_the_last_set) {
     struct Case {
         uint16_t set;
-        uint8_t mode;  // AL of AH=0Fh
+        uint8_t mode;           // AL of AH=0Fh
         uint8_t video_control;  // 0040:0087h
     };
     constexpr Case cases[] = {
@@ -361,9 +360,9 @@ TEST(mode_set, fills_the_bios_data_area_as_the_bios_does) {
         EXPECT_EQ(p.video(0x0300).cx, c.cursor_shape);
         EXPECT_EQ(p.bda8(0x65), c.crt_mode_select);
         EXPECT_EQ(p.bda8(0x66), c.cga_palette);
-        EXPECT_EQ(p.bda8(0x87), 0x60);  // 256 KB, cursor emulation, colour
-        EXPECT_EQ(p.bda8(0x88), 0x09);  // the switches of a colour display
-        EXPECT_EQ(p.bda8(0x89), 0x11);  // VGA active, 400-line text
+        EXPECT_EQ(p.bda8(0x87), 0x60);                  // 256 KB, cursor emulation, colour
+        EXPECT_EQ(p.bda8(0x88), 0x09);                  // the switches of a colour display
+        EXPECT_EQ(p.bda8(0x89), 0x11);                  // VGA active, 400-line text
         EXPECT_EQ(p.video(0x1200, 0x0010).cx, 0x0009);  // switches, as EGA information
     }
     // Default palette loading off is one more flag in 0089h, kept by mode sets.

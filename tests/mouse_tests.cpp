@@ -27,7 +27,7 @@ struct Mouse {
 
 struct RangeCase {
     uint8_t mode;
-    int max_x, max_y;        // the range, inclusive
+    int max_x, max_y;             // the range, inclusive
     uint16_t centre_x, centre_y;  // where reset puts the cursor, as reported
     uint16_t last_x, last_y;      // the range's far corner, as reported
 };
@@ -35,10 +35,10 @@ struct RangeCase {
 TEST(mouse_reset, range_and_centre_follow_the_mode) {
     // Mode 13h: 640 x 200 in cells of 2 x 1; text: 640 x 200 in 8 x 8 cells.
     const RangeCase cases[] = {
-        {0x03, 639, 199, 320, 96, 632, 192},   {0x10, 639, 349, 320, 175, 639, 349},
-        {0x12, 639, 479, 320, 240, 639, 479},  {0x13, 639, 199, 320, 100, 638, 199},
-        {0x5B, 799, 599, 400, 300, 799, 599},  {0x5C, 639, 399, 320, 200, 639, 399},
-        {0x5D, 639, 479, 320, 240, 639, 479},  {0x5F, 1023, 767, 512, 384, 1023, 767}};
+        {0x03, 639, 199, 320, 96, 632, 192},  {0x10, 639, 349, 320, 175, 639, 349},
+        {0x12, 639, 479, 320, 240, 639, 479}, {0x13, 639, 199, 320, 100, 638, 199},
+        {0x5B, 799, 599, 400, 300, 799, 599}, {0x5C, 639, 399, 320, 200, 639, 399},
+        {0x5D, 639, 479, 320, 240, 639, 479}, {0x5F, 1023, 767, 512, 384, 1023, 767}};
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode));
         Mouse m;
@@ -66,18 +66,18 @@ TEST(mouse_reset, range_and_centre_follow_the_mode) {
 TEST(mouse_position, reads_back_on_the_grid_of_the_mode) {
     struct Case {
         uint8_t mode;
-        int x, y;              // set with function 4
+        int x, y;               // set with function 4
         uint16_t got_x, got_y;  // function 3 and the press data
     };
     constexpr Case cases[] = {
-        {0x13, 1, 1, 0, 1},      {0x13, 321, 7, 320, 7},  {0x13, 639, 199, 638, 199},
-        {0x13, 640, 300, 638, 199}, {0x03, 13, 21, 8, 16}, {0x03, 7, 7, 0, 0},
-        {0x03, 639, 199, 632, 192}, {0x12, 1, 1, 1, 1},    {0x12, 321, 7, 321, 7},
+        {0x13, 1, 1, 0, 1},         {0x13, 321, 7, 320, 7}, {0x13, 639, 199, 638, 199},
+        {0x13, 640, 300, 638, 199}, {0x03, 13, 21, 8, 16},  {0x03, 7, 7, 0, 0},
+        {0x03, 639, 199, 632, 192}, {0x12, 1, 1, 1, 1},     {0x12, 321, 7, 321, 7},
         {0x5D, 13, 21, 13, 21},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode) << std::dec
-                                        << ", (" << c.x << ", " << c.y << ")");
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(c.mode) << std::dec << ", ("
+                                        << c.x << ", " << c.y << ")");
         Mouse m;
         m.set_mode(c.mode);
         m.call(0);

@@ -16,7 +16,6 @@ using pc::Frame;
 using pc::Vga;
 namespace port = pc::vga_port;
 
-
 // DAC entry i gets a colour that tells i apart: red = i & 3Fh, green = i >> 2,
 // blue = 3Fh - (i & 3Fh).
 uint32_t distinct_rgba(uint8_t i) {

@@ -17,7 +17,6 @@ namespace {
 using pc::Vga;
 namespace port = pc::vga_port;
 
-
 void out_gc(Vga& vga, uint8_t index, uint8_t value) {
     vga.port_write(port::GC_INDEX, index);
     vga.port_write(port::GC_DATA, value);
@@ -85,94 +84,120 @@ TEST(vga_pipeline, decoded_write_equals_reference_for_all_registers) {
 TEST(vga_decode, register_combinations) {
     using pc::Layout;
     using pc::ReadKind;
-    struct Case {
-        const char* name;
+    struct Registers {  // sequencer 04h, 02h; graphics 05h, 06h, 01h, 03h; new-set 0Dh; bank
         uint8_t memory_mode, map_mask, mode, misc, enable_sr, rotate, mode_control_2, bank;
+    };
+    struct Decode {
         uint32_t map_base, map_size, bank_base;
         Layout layout;
         ReadKind read;
         uint32_t space;
-        // fast bounds
+    };
+    struct Bounds {
         uint32_t planar, plain_read, draw, write_draw, chain4_draw, word, byte;
     };
-    constexpr uint32_t K64 = 0x10000;
+    struct Case {
+        const char* name;
+        Registers in;
+        Decode want;
+        Bounds fast;
+    };
+    constexpr uint32_t K64 = 0x10000, K256 = 0x40000, M1 = 0x100000;
+    constexpr Layout PLANAR = Layout::planar, INTERLEAVED = Layout::chain4_interleaved,
+                     LINEAR = Layout::chain4_linear;
+    constexpr ReadKind SELECTED = ReadKind::selected_plane, ADDRESSED = ReadKind::addressed_plane,
+                       COMPARE = ReadKind::colour_compare;
     constexpr Case cases[] = {
-        {"planar_drawing", 0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x00, 0,
-         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         K64, K64, K64, K64, 0, 0, 0},
-        {"planar_processor_byte", 0x06, 0x0F, 0x00, 0x05, 0x00, 0x00, 0x00, 0,
-         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         K64, K64, 0, 0, 0, 0, 0},
-        {"planar_read_mode_1", 0x06, 0x0F, 0x08, 0x05, 0x0F, 0x00, 0x00, 0,
-         0, K64, 0, Layout::planar, ReadKind::colour_compare, 0x40000,
-         K64, 0, 0, K64, 0, 0, 0},
-        {"planar_some_planes", 0x06, 0x07, 0x00, 0x05, 0x0F, 0x18, 0x00, 0,
-         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         K64, K64, K64, 0, 0, 0, 0},
-        {"planar_write_mode_1", 0x06, 0x0F, 0x01, 0x05, 0x00, 0x00, 0x00, 0,
-         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         K64, K64, K64, K64, 0, 0, 0},
-        {"planar_128k_bank_3_up_to_the_wrap", 0x06, 0x0F, 0x00, 0x01, 0x0F, 0x00, 0x00, 3,
-         0, 0x20000, 0x30000, Layout::planar, ReadKind::selected_plane, 0x40000,
-         0x20000, K64, K64, K64, 0, 0x30000, 0},
-        {"planar_b0000", 0x06, 0x0F, 0x00, 0x09, 0x0F, 0x00, 0x00, 0,
-         K64, 0x8000, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         0x8000, 0x8000, 0x8000, 0x8000, 0, 0, 0},
-        {"planar_despite_the_linear_bit", 0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x10, 0,
-         0, K64, 0, Layout::planar, ReadKind::selected_plane, 0x40000,
-         K64, K64, K64, K64, 0, 0, 0},
-        {"interleaved", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x00, 1,
-         0, K64, K64, Layout::chain4_interleaved, ReadKind::addressed_plane, 0x40000,
-         0, 0, 0, 0, 0, 0, K64},
-        {"linear_replace", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 0,
-         0, K64, 0, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
-         0, 0, 0, 0, K64, 0, 0},
-        {"linear_bank_4", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 4,
-         0, K64, 0x40000, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
-         0, 0, 0, 0, K64, 0, 0x40000},
-        {"linear_128k_bank_15_up_to_the_wrap", 0x0E, 0x0F, 0x40, 0x01, 0x00, 0x00, 0x10, 15,
-         0, 0x20000, 0xF0000, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
-         0, 0, 0, 0, K64, 0, 0xF0000},
-        {"linear_xor", 0x0E, 0x0F, 0x40, 0x05, 0x00, 0x18, 0x10, 0,
-         0, K64, 0, Layout::chain4_linear, ReadKind::addressed_plane, 0x100000,
-         0, 0, 0, 0, 0, 0, 0},
-        {"linear_read_mode_1", 0x0E, 0x0F, 0x48, 0x05, 0x00, 0x00, 0x10, 0,
-         0, K64, 0, Layout::chain4_linear, ReadKind::colour_compare, 0x100000,
-         0, 0, 0, 0, 0, 0, 0},
+        {"planar_drawing",
+         {0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x00, 0},
+         {0, K64, 0, PLANAR, SELECTED, K256},
+         {K64, K64, K64, K64, 0, 0, 0}},
+        {"planar_processor_byte",
+         {0x06, 0x0F, 0x00, 0x05, 0x00, 0x00, 0x00, 0},
+         {0, K64, 0, PLANAR, SELECTED, K256},
+         {K64, K64, 0, 0, 0, 0, 0}},
+        {"planar_read_mode_1",
+         {0x06, 0x0F, 0x08, 0x05, 0x0F, 0x00, 0x00, 0},
+         {0, K64, 0, PLANAR, COMPARE, K256},
+         {K64, 0, 0, K64, 0, 0, 0}},
+        {"planar_some_planes",
+         {0x06, 0x07, 0x00, 0x05, 0x0F, 0x18, 0x00, 0},
+         {0, K64, 0, PLANAR, SELECTED, K256},
+         {K64, K64, K64, 0, 0, 0, 0}},
+        {"planar_write_mode_1",
+         {0x06, 0x0F, 0x01, 0x05, 0x00, 0x00, 0x00, 0},
+         {0, K64, 0, PLANAR, SELECTED, K256},
+         {K64, K64, K64, K64, 0, 0, 0}},
+        {"planar_128k_bank_3_up_to_the_wrap",
+         {0x06, 0x0F, 0x00, 0x01, 0x0F, 0x00, 0x00, 3},
+         {0, 0x20000, 0x30000, PLANAR, SELECTED, K256},
+         {0x20000, K64, K64, K64, 0, 0x30000, 0}},
+        {"planar_b0000",
+         {0x06, 0x0F, 0x00, 0x09, 0x0F, 0x00, 0x00, 0},
+         {K64, 0x8000, 0, PLANAR, SELECTED, K256},
+         {0x8000, 0x8000, 0x8000, 0x8000, 0, 0, 0}},
+        {"planar_despite_the_linear_bit",
+         {0x06, 0x0F, 0x00, 0x05, 0x0F, 0x00, 0x10, 0},
+         {0, K64, 0, PLANAR, SELECTED, K256},
+         {K64, K64, K64, K64, 0, 0, 0}},
+        {"interleaved",
+         {0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x00, 1},
+         {0, K64, K64, INTERLEAVED, ADDRESSED, K256},
+         {0, 0, 0, 0, 0, 0, K64}},
+        {"linear_replace",
+         {0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 0},
+         {0, K64, 0, LINEAR, ADDRESSED, M1},
+         {0, 0, 0, 0, K64, 0, 0}},
+        {"linear_bank_4",
+         {0x0E, 0x0F, 0x40, 0x05, 0x00, 0x00, 0x10, 4},
+         {0, K64, K256, LINEAR, ADDRESSED, M1},
+         {0, 0, 0, 0, K64, 0, K256}},
+        {"linear_128k_bank_15_up_to_the_wrap",
+         {0x0E, 0x0F, 0x40, 0x01, 0x00, 0x00, 0x10, 15},
+         {0, 0x20000, 0xF0000, LINEAR, ADDRESSED, M1},
+         {0, 0, 0, 0, K64, 0, 0xF0000}},
+        {"linear_xor",
+         {0x0E, 0x0F, 0x40, 0x05, 0x00, 0x18, 0x10, 0},
+         {0, K64, 0, LINEAR, ADDRESSED, M1},
+         {0, 0, 0, 0, 0, 0, 0}},
+        {"linear_read_mode_1",
+         {0x0E, 0x0F, 0x48, 0x05, 0x00, 0x00, 0x10, 0},
+         {0, K64, 0, LINEAR, COMPARE, M1},
+         {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pc::VgaRegisters r;
-        r.seq[pc::vga_seq::MEMORY_MODE] = c.memory_mode;
-        r.seq[pc::vga_seq::MAP_MASK] = c.map_mask;
-        r.gc[pc::vga_gc::MODE] = c.mode;
-        r.gc[pc::vga_gc::MISC] = c.misc;
-        r.gc[pc::vga_gc::ENABLE_SET_RESET] = c.enable_sr;
-        r.gc[pc::vga_gc::ROTATE] = c.rotate;
+        r.seq[pc::vga_seq::MEMORY_MODE] = c.in.memory_mode;
+        r.seq[pc::vga_seq::MAP_MASK] = c.in.map_mask;
+        r.gc[pc::vga_gc::MODE] = c.in.mode;
+        r.gc[pc::vga_gc::MISC] = c.in.misc;
+        r.gc[pc::vga_gc::ENABLE_SET_RESET] = c.in.enable_sr;
+        r.gc[pc::vga_gc::ROTATE] = c.in.rotate;
         r.gc[pc::vga_gc::BIT_MASK] = 0xFF;
-        r.mode_control_2 = c.mode_control_2;
-        r.bank_select = c.bank ^ 0x02;
+        r.mode_control_2 = c.in.mode_control_2;
+        r.bank_select = c.in.bank ^ 0x02;
         const pc::MemoryDecode d = pc::decode_memory(r);
-        EXPECT_EQ(d.map_base, c.map_base);
-        EXPECT_EQ(d.map_size, c.map_size);
-        EXPECT_EQ(d.bank_base, c.bank_base);
-        EXPECT_EQ(d.layout, c.layout);
-        EXPECT_EQ(d.read, c.read);
-        EXPECT_EQ(d.space, c.space);
-        EXPECT_EQ(d.map_mask, c.map_mask);
-        EXPECT_EQ(d.fast.base, 0xA0000 + c.map_base);
-        EXPECT_EQ(d.fast.planar, c.planar);
-        EXPECT_EQ(d.fast.plain_read, c.plain_read);
-        EXPECT_EQ(d.fast.draw, c.draw);
-        EXPECT_EQ(d.fast.write_draw, c.write_draw);
-        EXPECT_EQ(d.fast.chain4_draw, c.chain4_draw);
-        EXPECT_EQ(d.fast.word, c.word);
-        EXPECT_EQ(d.fast.byte, c.byte);
+        EXPECT_EQ(d.map_base, c.want.map_base);
+        EXPECT_EQ(d.map_size, c.want.map_size);
+        EXPECT_EQ(d.bank_base, c.want.bank_base);
+        EXPECT_EQ(d.layout, c.want.layout);
+        EXPECT_EQ(d.read, c.want.read);
+        EXPECT_EQ(d.space, c.want.space);
+        EXPECT_EQ(d.map_mask, c.in.map_mask);
+        EXPECT_EQ(d.fast.base, 0xA0000 + c.want.map_base);
+        EXPECT_EQ(d.fast.planar, c.fast.planar);
+        EXPECT_EQ(d.fast.plain_read, c.fast.plain_read);
+        EXPECT_EQ(d.fast.draw, c.fast.draw);
+        EXPECT_EQ(d.fast.write_draw, c.fast.write_draw);
+        EXPECT_EQ(d.fast.chain4_draw, c.fast.chain4_draw);
+        EXPECT_EQ(d.fast.word, c.fast.word);
+        EXPECT_EQ(d.fast.byte, c.fast.byte);
         // Where chain-4 puts address 12345h (and 40005h, past 256 KB).
-        if (c.layout == Layout::chain4_interleaved) {
+        if (c.want.layout == INTERLEAVED) {
             EXPECT_EQ(pc::chain4_index(d, 0x12345), 4 * 0x12344u + 1);
             EXPECT_EQ(pc::chain4_index(d, 0x40005), 4 * 0x4u + 1);
-        } else if (c.layout == Layout::chain4_linear) {
+        } else if (c.want.layout == LINEAR) {
             EXPECT_EQ(pc::chain4_index(d, 0x12345), 0x12345u);
             EXPECT_EQ(pc::chain4_index(d, 0x40005), 0x40005u);
         }
@@ -209,7 +234,8 @@ TEST(vga_decode, shortcuts_equal_the_whole_decode_after_random_port_writes) {
                     break;
                 case 5:  // bank, or the new set's mode control 2
                     in_seq(vga, pc::vga_seq::VERSION);
-                    out_seq(vga, rng() % 4 ? pc::vga_seq::MODE_CONTROL_1 : pc::vga_seq::MODE_CONTROL_2,
+                    out_seq(vga,
+                            rng() % 4 ? pc::vga_seq::MODE_CONTROL_1 : pc::vga_seq::MODE_CONTROL_2,
                             value);
                     if (rng() % 2) out_seq(vga, pc::vga_seq::VERSION, 0);
                     break;
@@ -602,8 +628,8 @@ TEST(vga_chain4, block_stores_keep_the_latches_as_read) {
     for (const uint8_t mode : CHAIN4_MODES) {
         for (const Case c :
              {Case{0, 4}, Case{8, 4}, Case{7, 1}, Case{3, 2}, Case{0, 16}, Case{4, 1}}) {
-            SCOPED_TRACE(testing::Message()
-                         << "mode " << std::hex << int(mode) << ": " << c.first << " + " << c.count);
+            SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode) << ": " << c.first
+                                            << " + " << c.count);
             Vga vga;
             pc::bios::program_mode(vga, mode);
             for (uint32_t a = 0; a < 16; ++a)
