@@ -72,40 +72,42 @@ constexpr uint8_t PAS = 0x20;  // address bit 5
 }  // namespace vga_attr
 
 // The blocks a mode set programs, in index order: field i of a block is
-// register i, so a block is programmed by walking its bytes.
+// register i, so a block is programmed by walking its bytes. A register a
+// table does not name is 0.
 
 struct SequencerBlock {  // 3C4h 00h-04h
-    uint8_t reset, clocking_mode, map_mask, character_map_select, memory_mode;
+    uint8_t reset = 0, clocking_mode = 0, map_mask = 0, character_map_select = 0, memory_mode = 0;
 };
 
 struct CrtcBlock {  // 3D4h 00h-18h
-    uint8_t horizontal_total, horizontal_display_end;
-    uint8_t start_horizontal_blanking, end_horizontal_blanking;
-    uint8_t start_horizontal_retrace, end_horizontal_retrace;
-    uint8_t vertical_total, overflow, preset_row_scan, max_scan_line;
-    uint8_t cursor_start, cursor_end, start_address_high, start_address_low;
-    uint8_t cursor_location_high, cursor_location_low;
-    uint8_t vertical_retrace_start, vertical_retrace_end, vertical_display_end;
-    uint8_t offset, underline_location;
-    uint8_t start_vertical_blanking, end_vertical_blanking;
-    uint8_t mode_control, line_compare;
+    uint8_t horizontal_total = 0, horizontal_display_end = 0;
+    uint8_t start_horizontal_blanking = 0, end_horizontal_blanking = 0;
+    uint8_t start_horizontal_retrace = 0, end_horizontal_retrace = 0;
+    uint8_t vertical_total = 0, overflow = 0, preset_row_scan = 0, max_scan_line = 0;
+    uint8_t cursor_start = 0, cursor_end = 0, start_address_high = 0, start_address_low = 0;
+    uint8_t cursor_location_high = 0, cursor_location_low = 0;
+    uint8_t vertical_retrace_start = 0, vertical_retrace_end = 0, vertical_display_end = 0;
+    uint8_t offset = 0, underline_location = 0;
+    uint8_t start_vertical_blanking = 0, end_vertical_blanking = 0;
+    uint8_t mode_control = 0, line_compare = 0;
 };
 
 struct GraphicsBlock {  // 3CEh 00h-08h
-    uint8_t set_reset, enable_set_reset, colour_compare, data_rotate, read_map_select;
-    uint8_t mode, miscellaneous, colour_dont_care, bit_mask;
+    uint8_t set_reset = 0, enable_set_reset = 0, colour_compare = 0, data_rotate = 0,
+            read_map_select = 0;
+    uint8_t mode = 0, miscellaneous = 0, colour_dont_care = 0, bit_mask = 0;
 };
 
 struct AttributeBlock {  // 3C0h 10h-14h; the palette registers are the colour tables'
-    uint8_t mode_control, overscan, colour_plane_enable, horizontal_pixel_panning;
-    uint8_t colour_select;
+    uint8_t mode_control = 0, overscan = 0, colour_plane_enable = 0, horizontal_pixel_panning = 0;
+    uint8_t colour_select = 0;
 };
 
 // Every register value of one mode.
 struct ModeRegisters {
-    uint8_t misc;  // miscellaneous output, 3C2h
+    uint8_t misc = 0;  // miscellaneous output, 3C2h
     SequencerBlock seq;
-    uint8_t mode_control_2;  // new-set sequencer 0Dh
+    uint8_t mode_control_2 = 0;  // new-set sequencer 0Dh
     CrtcBlock crtc;
     GraphicsBlock gc;
     AttributeBlock attr;
