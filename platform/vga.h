@@ -93,7 +93,7 @@ struct FastBounds {
     uint32_t write_draw = 0;   // planar, the byte ignored, every plane enabled: a store alone
     uint32_t chain4_draw = 0;  // linear chain-4, read mode 0, the byte itself stored, to the wrap
     uint32_t word = 0;         // planar: the plane word at the bank's start
-    uint32_t byte = 0;         // chain-4: the memory address at the bank's start
+    uint32_t byte = 0;         // linear chain-4: the byte at the bank's start
     // The same four bounds before the wrap is taken off: a new bank needs
     // only these.
     uint32_t plain_read_map = 0, draw_map = 0, write_draw_map = 0, chain4_draw_map = 0;
