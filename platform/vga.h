@@ -190,7 +190,8 @@ constexpr ReadKind read_kind(Layout layout, uint8_t mode) {
 //   - an exchange that stores back into the byte it has just read needs
 //     neither: the byte put back is its value as read;
 //   - lazy loads belong to chain-4: leave_chain4() settles them when the
-//     layout turns planar, and planar paths load with load_planar().
+//     layout turns planar, and planar paths use load_planar() and
+//     planar_value().
 class Latches {
   public:
     [[gnu::always_inline]] void load(uint32_t word) {
@@ -201,6 +202,7 @@ class Latches {
     // layout is planar (the adapter calls leave_chain4() whenever its layout
     // turns planar), so the word alone is stored.
     [[gnu::always_inline]] void load_planar(uint32_t word) { word_ = word; }
+    [[gnu::always_inline]] uint32_t planar_value() const { return word_; }
     [[gnu::always_inline]] void leave_chain4(const uint32_t* planes) { settle(planes); }
     // Byte `index` of the planes (plane word index >> 2, plane index & 3),
     // which held `byte` when read.
@@ -605,14 +607,12 @@ class Vga {
     uint32_t a = offset - d.map_base;
     if (a < d.fast.write_draw) [[likely]] {
         dirty_ = true;
-        const uint32_t latch = latches_.value(mem_.data());
-        mem_[d.fast.word + a] = vga_pipeline::write_back_free(d.write, latch);
+        mem_[d.fast.word + a] = vga_pipeline::write_back_free(d.write, latches_.planar_value());
         return;
     }
     if (a < d.fast.planar) {  // planar, inside the map
         dirty_ = true;
-        const uint32_t result =
-            vga_pipeline::write_result(d.write, value, latches_.value(mem_.data()));
+        const uint32_t result = vga_pipeline::write_result(d.write, value, latches_.planar_value());
         uint32_t& word = mem_[(a + d.bank_base) & (PLANE_SIZE - 1)];
         // Every plane enabled (the drawing state): the old word does not
         // matter, so the store waits on the latches alone.
