@@ -199,7 +199,9 @@ void Session::end() {
 
 // Every changed pixel is placed by the memory layout of the mode alone:
 // planar, bit 7 - x mod 8 of byte y x bytes_per_line + x / 8 of each plane;
-// packed, byte y x bytes_per_line + x of the linear memory.
+// packed, byte y x bytes_per_line + x of chain-4 memory, whose plane word i
+// holds bytes 4i to 4i + 3 (the card's linear layout) or i to i + 3 (mode
+// 13h, where only every fourth word is used).
 void Session::check_changes() {
     if (!compare_) return;
     const uint32_t* now = machine().vga().planes();
@@ -207,6 +209,8 @@ void Session::check_changes() {
     if (effect_ == Effect::none) fail("video memory changed");
     const uint32_t line = GraphState.bytes_per_line;
     const bool packed = GraphState.packed_mode == 1;
+    const uint32_t word_bytes =
+        machine().vga().decoded().layout == pc::Layout::chain4_interleaved ? 1 : 4;
     uint64_t outside = 0;
     int32_t first_x = 0, first_y = 0;
     const auto place = [&](uint32_t x, uint32_t y) {
@@ -230,15 +234,15 @@ void Session::check_changes() {
         // Most changed words lie wholly inside: 4 pixels of one row (packed),
         // or 8 pixels of one row in each plane (planar).
         if (packed) {
-            if ((4 * i) % line + 3 < line &&
-                row_inside(4 * i / line, 4 * i % line, 4 * i % line + 3))
-                continue;
+            const uint32_t a = word_bytes * i;
+            if (a % line + 3 < line && row_inside(a / line, a % line, a % line + 3)) continue;
         } else if (row_inside(i / line, i % line * 8, i % line * 8 + 7)) {
             continue;
         }
         if (packed) {
             for (uint32_t p = 0; p < 4; ++p) {
-                if ((d >> (8 * p)) & 0xFF) place((4 * i + p) % line, (4 * i + p) / line);
+                const uint32_t a = word_bytes * i + p;
+                if ((d >> (8 * p)) & 0xFF) place(a % line, a / line);
             }
             continue;
         }
