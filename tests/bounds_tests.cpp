@@ -32,7 +32,7 @@ struct Pixel {
 // cleared screen.
 class Screen {
   public:
-    explicit Screen(uint8_t mode_type) {
+    explicit Screen(uint8_t mode_type) : mode_type_(mode_type) {
         GraphState = pristine;
         graphics_init(mode_type, 0);
         GraphState.colour = 15;
@@ -63,19 +63,22 @@ class Screen {
     // The pixels whose colour differs between two copies of video memory,
     // placed by the layout of the mode: planar, bit 7 - x mod 8 of byte
     // y x bytes_per_line + x / 8 of each plane; packed, byte
-    // y x bytes_per_line + x of the linear memory. Bytes beyond the virtual
-    // screen give pixels below it.
-    static std::vector<Pixel> changed(const std::vector<uint32_t>& a,
-                                      const std::vector<uint32_t>& b) {
+    // y x bytes_per_line + x of chain-4 memory, whose plane word i holds
+    // bytes 4i to 4i + 3 in the card's modes and i to i + 3 in mode 13h (the
+    // standard VGA's layout, every fourth word used). Bytes beyond the
+    // virtual screen give pixels below it.
+    std::vector<Pixel> changed(const std::vector<uint32_t>& a,
+                               const std::vector<uint32_t>& b) const {
         std::vector<Pixel> out;
         const uint32_t line = GraphState.bytes_per_line;
+        const uint32_t word_bytes = mode_type_ == 2 ? 1 : 4;  // ModeType 2 is mode 13h
         for (uint32_t i = 0; i < a.size(); ++i) {
             if (a[i] == b[i]) continue;
             const uint32_t d = a[i] ^ b[i];
             if (GraphState.packed_mode == 1) {
                 for (uint32_t p = 0; p < 4; ++p) {
                     if (((d >> (8 * p)) & 0xFF) == 0) continue;
-                    const uint32_t at = 4 * i + p;
+                    const uint32_t at = word_bytes * i + p;
                     out.push_back(
                         {static_cast<int32_t>(at % line), static_cast<int32_t>(at / line)});
                 }
@@ -93,6 +96,7 @@ class Screen {
     }
 
   private:
+    uint8_t mode_type_;
     headless::HeadlessPC pc_;
 };
 
@@ -213,7 +217,7 @@ TEST_P(empty_clip, draws_nothing_anywhere) {
             set_clip(c.y1, c.x1, c.y0, c.x0);
             const std::vector<uint32_t> before = s.memory();
             call.draw(c);
-            const std::vector<Pixel> changed = Screen::changed(before, s.memory());
+            const std::vector<Pixel> changed = s.changed(before, s.memory());
             EXPECT_TRUE(changed.empty()) << describe(changed);
             // What was stored is what get_clip returns.
             ClipRect back{};
@@ -278,7 +282,7 @@ TEST_P(clip_at_the_screen, a_clip_past_the_screen_draws_exactly_on_the_virtual_s
         const ClipRect drawn = d.drawn(GraphState.virtual_max_x, GraphState.virtual_max_y);
         const std::vector<uint32_t> before = s.memory();
         d.draw();
-        const std::vector<Pixel> changed = Screen::changed(before, s.memory());
+        const std::vector<Pixel> changed = s.changed(before, s.memory());
         size_t outside = 0;
         for (const Pixel& p : changed)
             outside += !in_clip_and_screen(p, drawn);
@@ -310,7 +314,7 @@ TEST_P(clip_at_the_screen, characters_are_cut_at_the_clip) {
         const std::vector<uint32_t> before = s.memory();
         set_text_scale(c.hscale, c.vscale);
         GraphState.driver.draw_char(-37, c.x, c.y);  // DBh, the full block
-        const std::vector<Pixel> changed = Screen::changed(before, s.memory());
+        const std::vector<Pixel> changed = s.changed(before, s.memory());
         const int32_t x1 = std::min<int32_t>(c.x + 8 * c.hscale - 1, right);
         const int32_t y1 = std::min<int32_t>(c.y + 16 * c.vscale - 1, bottom);
         size_t inside = 0;
