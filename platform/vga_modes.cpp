@@ -2,13 +2,21 @@
 // reach the adapter.
 #include "platform/vga_modes.h"
 
+#include <array>
+#include <cstring>
+#include <type_traits>
+
 namespace pc::bios {
 
 namespace {
-// A register block as the bytes of its registers, in index order.
+// A register block as the bytes of its registers, in index order. (By
+// memcpy: the web build's standard library has no std::bit_cast.)
 template <typename Block>
-constexpr std::array<uint8_t, sizeof(Block)> block_bytes(const Block& block) {
-    return std::bit_cast<std::array<uint8_t, sizeof(Block)>>(block);
+std::array<uint8_t, sizeof(Block)> block_bytes(const Block& block) {
+    static_assert(std::is_trivially_copyable_v<Block>);
+    std::array<uint8_t, sizeof(Block)> bytes;
+    std::memcpy(bytes.data(), &block, sizeof block);
+    return bytes;
 }
 constexpr uint8_t SEQ_HELD_IN_RESET = 0x01;  // synchronous reset while the clocking changes
 }  // namespace
