@@ -36,4 +36,7 @@ constexpr uint16_t ROM_FONT_8X16 = 0xD000;
 // An IRET: where the vectors without a handler of their own point.
 constexpr uint16_t ROM_IRET = 0xFF53;
 
+// The keyboard's shift flags in the BIOS data area (offset in segment 0040h).
+constexpr uint16_t BDA_SHIFT_FLAGS = 0x17;
+
 }  // namespace pc::bios

@@ -1,5 +1,8 @@
-// DOS services (INT 21h): keyboard, console and conventional memory.
+// DOS services (INT 21h): keyboard, console and conventional memory; and the
+// two small services beside them: the keyboard BIOS's shift flags (INT 16h)
+// and the application title of the multiplex interrupt (INT 2Fh).
 #include <algorithm>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
@@ -10,6 +13,42 @@ namespace {
 constexpr uint16_t END_OF_CONVENTIONAL = 0xA000;  // first segment past the 640 KB
 constexpr uint8_t ECHO_COLOUR = 0x0F;
 }  // namespace
+
+void Machine::keyboard_bios(Registers& r) {
+    if (hi(r.ax) == 0x02) set_lo(r.ax, bda8(bios::BDA_SHIFT_FLAGS));  // the shift flags
+}
+
+// Set: ES:DI holds the title, at most TITLE_LIMIT characters and a NUL (a
+// longer one is cut); a null pointer or an empty string removes it. Get:
+// the title into the CX bytes at ES:DI, cut to fit with its NUL. AX = 1 when
+// done, 0 for a sub-function there is not.
+void Machine::multiplex(Registers& r) {
+    if (r.ax != TITLE_SERVICE) return;
+    if (r.dx == TITLE_SET) {
+        std::string title;
+        if (r.es != 0 || r.di != 0) {
+            for (uint16_t i = 0; i < TITLE_LIMIT; ++i) {
+                const uint8_t c = read8(linear_address(r.es, static_cast<uint16_t>(r.di + i)));
+                if (c == 0) break;
+                title.push_back(static_cast<char>(c));
+            }
+        }
+        r.ax = 1;
+        if (title == title_) return;
+        title_ = std::move(title);
+        if (host_ != nullptr) host_->title_changed(*this);
+    } else if (r.dx == TITLE_GET) {
+        if (r.cx > 0) {
+            const size_t n = std::min<size_t>(title_.size(), r.cx - 1u);
+            copy_out(r.es, r.di, reinterpret_cast<const uint8_t*>(title_.data()),
+                     static_cast<uint32_t>(n));
+            write8(linear_address(r.es, static_cast<uint16_t>(r.di + n)), 0);
+        }
+        r.ax = 1;
+    } else {
+        r.ax = 0;
+    }
+}
 
 // Waits for a key and takes it; 0 once input has ended and the host, polled
 // once more, has nothing either.

@@ -33,6 +33,9 @@ class Host {
     virtual void console_write(Machine&, uint8_t /*ch*/) {}
     // Whether a pointing device exists (INT 33h reset answers accordingly).
     virtual bool pointer_present() const { return true; }
+    // The program set its title (Machine::title()); a host with a window
+    // shows it there.
+    virtual void title_changed(Machine&) {}
 };
 
 }  // namespace pc

@@ -224,8 +224,14 @@ void Machine::interrupt(uint8_t vector, Registers& regs) {
         case 0x10:
             video_bios(regs);
             return;
+        case 0x16:
+            keyboard_bios(regs);
+            return;
         case 0x21:
             dos_services(regs);
+            return;
+        case 0x2F:
+            multiplex(regs);
             return;
         case 0x33:
             mouse_driver(regs);
@@ -266,12 +272,13 @@ uint8_t Machine::video_mode() const {
     return mode_;
 }
 
-void Machine::push_key(uint8_t code) {
+void Machine::push_key(uint8_t code, uint8_t shift_flags) {
     keys_.push_back(code);
+    key_flags_.push_back(shift_flags & shift_flag::KEYS);
 }
-void Machine::push_extended_key(uint8_t scan_code) {
-    keys_.push_back(0);
-    keys_.push_back(scan_code);
+void Machine::push_extended_key(uint8_t scan_code, uint8_t shift_flags) {
+    push_key(0, shift_flags);
+    push_key(scan_code, shift_flags);
 }
 bool Machine::key_waiting() const {
     return keys_head_ < keys_.size();
@@ -309,12 +316,21 @@ bool Machine::take_close_request() {
 }
 
 uint8_t Machine::pop_key() {
-    const uint8_t code = keys_[keys_head_++];
+    const uint8_t code = keys_[keys_head_];
+    const uint8_t flags = key_flags_[keys_head_];
+    ++keys_head_;
     if (keys_head_ == keys_.size()) {
         keys_.clear();
+        key_flags_.clear();
         keys_head_ = 0;
     }
+    set_bda8(bios::BDA_SHIFT_FLAGS,
+             static_cast<uint8_t>((bda8(bios::BDA_SHIFT_FLAGS) & ~shift_flag::KEYS) | flags));
     return code;
+}
+
+const std::string& Machine::title() const {
+    return title_;
 }
 
 bool Machine::speaker_on() const {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -22,6 +23,25 @@ constexpr uint32_t TICK_CELL = 0x46C;
 constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (MEMORY_SIZE - 1);
 }
+
+// The keyboard's shift flags as the BIOS keeps them (0040:0017h, INT 16h
+// AH=02h): which of these keys were held.
+namespace shift_flag {
+constexpr uint8_t RIGHT_SHIFT = 0x01;
+constexpr uint8_t LEFT_SHIFT = 0x02;
+constexpr uint8_t CTRL = 0x04;
+constexpr uint8_t ALT = 0x08;
+constexpr uint8_t KEYS = 0x0F;  // the four above; the other bits are lock states
+}  // namespace shift_flag
+
+// The application title of the multiplex interrupt, as a DOS box under
+// Windows 95 set the caption of its window: INT 2Fh with AX = TITLE_SERVICE;
+// DX = TITLE_SET sets it from ES:DI (at most TITLE_LIMIT characters and a
+// NUL), DX = TITLE_GET copies it into the CX bytes at ES:DI.
+constexpr uint16_t TITLE_SERVICE = 0x168E;
+constexpr uint16_t TITLE_SET = 0x0000;
+constexpr uint16_t TITLE_GET = 0x0002;
+constexpr size_t TITLE_LIMIT = 79;
 
 // One recorded port write (tests check register sequences with it).
 struct PortWrite {
@@ -59,7 +79,9 @@ class Machine {
     void fill8(uint32_t linear, uint8_t value, uint32_t count);
     void copy8(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     uint32_t scan8(uint32_t linear, uint8_t value, uint32_t count, bool until_equal);
-    // Software interrupt: 10h video BIOS, 21h DOS (keys, console, memory), 33h mouse.
+    // Software interrupt: 10h video BIOS, 16h keyboard BIOS (shift flags), 21h
+    // DOS (keys, console, memory), 2Fh multiplex (the application title), 33h
+    // mouse.
     void interrupt(uint8_t vector, Registers& regs);
     void cli();
     void sti();
@@ -74,8 +96,12 @@ class Machine {
     uint8_t video_mode() const;  // BIOS mode byte last set (without bit 7)
 
     // Keyboard: DOS codes; an extended key is 0 followed by its scan code.
-    void push_key(uint8_t code);
-    void push_extended_key(uint8_t scan_code);
+    // Each key carries the shift flags held when it was typed; the BIOS's
+    // flag byte shows those of the key the program took last, so a program
+    // that reads the flags right after a key sees how that key was typed,
+    // however long ago it was queued.
+    void push_key(uint8_t code, uint8_t shift_flags = 0);
+    void push_extended_key(uint8_t scan_code, uint8_t shift_flags = 0);
     bool key_waiting() const;
     // No more input will ever come (headless script exhausted, window closed
     // twice); key reads then return 0 instead of waiting forever.
@@ -97,7 +123,13 @@ class Machine {
     // out input one event at a time, or sleeps while nothing happens, uses it.
     bool polling_for_input() const;
 
+    // The title the program gave itself (INT 2Fh AX=168Eh), for hosts that
+    // show one; empty when it set none.
+    const std::string& title() const;
+
     // Mouse: position in the driver's coordinates; buttons bit 0 left, bit 1 right.
+    // A move counts as motion (INT 33h function 0Bh); the program's own
+    // placement (function 4) does not.
     void mouse_move(int x, int y);
     void mouse_button(int button, bool pressed);
     int mouse_x() const;
@@ -106,6 +138,9 @@ class Machine {
     bool mouse_cursor_shown() const;  // driver's cursor counter is 0
     // Presses or releases counted that INT 33h functions 5 / 6 have not collected.
     bool mouse_events_waiting() const;
+    // Motion that function 0Bh has not read yet, for a program that reads
+    // motion (one that called 0Bh since the driver's last reset).
+    bool mouse_motion_waiting() const;
 
     // Speaker: whether it sounds now, at which divisor, and every tone so far.
     bool speaker_on() const;
@@ -148,6 +183,8 @@ class Machine {
         uint16_t releases[2] = {0, 0};
         int press_x[2] = {0, 0}, press_y[2] = {0, 0};
         int release_x[2] = {0, 0}, release_y[2] = {0, 0};
+        int mickeys_x = 0, mickeys_y = 0;  // motion since function 0Bh last read it
+        bool motion_read = false;          // the program reads motion (0Bh since reset)
     };
 
     // Slow paths of the processor's view.
@@ -201,6 +238,9 @@ class Machine {
     void mouse_reset_range();
     uint16_t mouse_report_x(int x) const;
     uint16_t mouse_report_y(int y) const;
+    void place_pointer(int x, int y);
+    void keyboard_bios(Registers& regs);
+    void multiplex(Registers& regs);
     void dos_services(Registers& regs);
     uint8_t wait_key();
     uint8_t pop_key();
@@ -234,7 +274,8 @@ class Machine {
 
     uint8_t mode_ = 0x03;
 
-    std::vector<uint8_t> keys_;  // a queue: read from keys_head_
+    std::vector<uint8_t> keys_;       // a queue: read from keys_head_
+    std::vector<uint8_t> key_flags_;  // the shift flags of each code in keys_
     size_t keys_head_ = 0;
     bool input_ended_ = false;
     bool handles_close_ = false;
@@ -242,6 +283,7 @@ class Machine {
     uint32_t closes_as_keys_ = 0;  // turned into Escape or the end of input
 
     MouseState mouse_;
+    std::string title_;
 
     PitChannel pit_[3] = {{}, {.mode = 2, .divisor = 18}, {}};
     uint8_t port61_ = 0;

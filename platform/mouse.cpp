@@ -1,4 +1,4 @@
-// The mouse driver (INT 33h functions 0-8) and the host's side of the pointer.
+// The mouse driver (INT 33h functions 0-8 and 0Bh) and the host's side of the pointer.
 #include <algorithm>
 
 #include "platform/bios.h"
@@ -37,9 +37,19 @@ uint16_t Machine::mouse_report_y(int y) const {
     return static_cast<uint16_t>(y & ~(mouse_.cell_y - 1));
 }
 
-void Machine::mouse_move(int x, int y) {
+void Machine::place_pointer(int x, int y) {
     mouse_.x = std::clamp(x, mouse_.min_x, mouse_.max_x);
     mouse_.y = std::clamp(y, mouse_.min_y, mouse_.max_y);
+}
+
+// Motion in mickeys, at the driver's default ratio: 8 mickeys per 8 pixels
+// across, 16 per 8 pixels down.
+void Machine::mouse_move(int x, int y) {
+    const int old_x = mouse_.x, old_y = mouse_.y;
+    place_pointer(x, y);
+    auto counted = [](int total) { return std::clamp(total, -32768, 32767); };
+    mouse_.mickeys_x = counted(mouse_.mickeys_x + (mouse_.x - old_x));
+    mouse_.mickeys_y = counted(mouse_.mickeys_y + 2 * (mouse_.y - old_y));
 }
 
 void Machine::mouse_button(int button, bool pressed) {
@@ -75,8 +85,12 @@ bool Machine::mouse_events_waiting() const {
     return mouse_.presses[0] || mouse_.presses[1] || mouse_.releases[0] || mouse_.releases[1];
 }
 
+bool Machine::mouse_motion_waiting() const {
+    return mouse_.motion_read && (mouse_.mickeys_x != 0 || mouse_.mickeys_y != 0);
+}
+
 void Machine::mouse_driver(Registers& r) {
-    poll_host(Poll::mouse, r.ax == 0x05 || r.ax == 0x06);
+    poll_host(Poll::mouse, r.ax == 0x05 || r.ax == 0x06 || r.ax == 0x0B);
     const bool present = host_ == nullptr || host_->pointer_present();
     if (!present) {
         if (r.ax == 0) r.ax = 0;  // reset: no driver
@@ -94,6 +108,8 @@ void Machine::mouse_driver(Registers& r) {
                 mouse_.press_x[b] = mouse_.press_y[b] = 0;
                 mouse_.release_x[b] = mouse_.release_y[b] = 0;
             }
+            mouse_.mickeys_x = mouse_.mickeys_y = 0;
+            mouse_.motion_read = false;
             r.ax = 0xFFFF;
             r.bx = 2;
             return;
@@ -110,7 +126,7 @@ void Machine::mouse_driver(Registers& r) {
             r.dx = mouse_report_y(mouse_.y);
             return;
         case 0x04:
-            mouse_move(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx));
+            place_pointer(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx));
             return;
         case 0x05:
         case 0x06: {  // press / release data of button BX
@@ -135,9 +151,15 @@ void Machine::mouse_driver(Registers& r) {
             int& high = r.ax == 0x07 ? mouse_.max_x : mouse_.max_y;
             low = std::min(a, b);
             high = std::max(a, b);
-            mouse_move(mouse_.x, mouse_.y);
+            place_pointer(mouse_.x, mouse_.y);
             return;
         }
+        case 0x0B:  // motion counters: CX across, DX down, since the last call
+            r.cx = u16(mouse_.mickeys_x);
+            r.dx = u16(mouse_.mickeys_y);
+            mouse_.mickeys_x = mouse_.mickeys_y = 0;
+            mouse_.motion_read = true;
+            return;
         default:
             return;
     }

@@ -158,9 +158,10 @@ TEST(script, close_signal_and_snapshot_steps_happen_as_the_program_polls) {
 
 TEST(script, bad_lines_are_reported_and_nothing_is_queued) {
     headless::HeadlessPC pc;
-    const char* bad[] = {"move 1\n",  "press middle\n",    "key 300\n",  "wait -1\n",
-                         "jump 3\n",  "key 1\nmove x 2\n", "signal 0\n", "signal\n",
-                         "close 1\n", "snapshot now\n",    "shot\n",     "shot a.png b.png\n"};
+    const char* bad[] = {"move 1\n",  "press middle\n",    "key 300\n",      "wait -1\n",
+                         "jump 3\n",  "key 1\nmove x 2\n", "signal 0\n",     "signal\n",
+                         "close 1\n", "snapshot now\n",    "shot\n",         "shot a.png b.png\n",
+                         "key\n",     "key 26 meta\n",     "ext 72 ctrl 3\n"};
     for (const char* script : bad) {
         std::string error;
         EXPECT_FALSE(pc.queue_script(script, &error)) << script;
@@ -170,6 +171,58 @@ TEST(script, bad_lines_are_reported_and_nothing_is_queued) {
     std::string error;
     EXPECT_FALSE(pc.queue_script("key 1\nmove x 2\n", &error));
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+}
+
+TEST(script, key_steps_carry_the_keys_held_with_them) {
+    headless::HeadlessPC pc;
+    ASSERT_TRUE(pc.queue_script("key 26 ctrl shift\nkey 97\next 0x8D ctrl\nkey 65 alt shift\n"));
+    const struct {
+        uint8_t code;
+        uint8_t flags;
+    } reads[] = {{26, 0x06}, {'a', 0x00}, {0, 0x04}, {0x8D, 0x04}, {'A', 0x0A}};
+    for (const auto& r : reads) {
+        EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), r.code);
+        EXPECT_EQ(pc::lo(call(0x16, 0x0200).ax), r.flags) << int(r.code);
+    }
+}
+
+// A program that reads motion sees each move before the next step comes:
+// the step after a move waits until the motion counters are read (or, for a
+// program that stopped reading them, a while).
+TEST(script, a_move_is_seen_by_a_program_that_reads_motion_before_the_next_step) {
+    headless::HeadlessPC pc;
+    call(0x10, 0x0012);
+    call(0x33, 0);
+    // Without motion reads, steps come one an idle poll.
+    ASSERT_TRUE(pc.queue_script("move 100 100\nkey 65\n"));
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00);  // the move
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0xFF);  // the key at once
+    EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'A');
+    // Reading motion: a move holds the next step back until it is read.
+    call(0x33, 0x0B);
+    ASSERT_TRUE(pc.queue_script("move 200 100\nkey 66\n"));
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00);  // the move
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0x00) << "poll " << i;
+        EXPECT_EQ(call(0x33, 5).bx, 0);
+    }
+    EXPECT_EQ(static_cast<int16_t>(call(0x33, 0x0B).cx), 100);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0B00).ax), 0xFF);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'B');
+}
+
+TEST(script, a_program_that_stops_reading_motion_still_gets_its_next_step) {
+    headless::HeadlessPC pc;
+    call(0x10, 0x0012);
+    call(0x33, 0);
+    call(0x33, 0x0B);
+    ASSERT_TRUE(pc.queue_script("move 100 100\nkey 65\n"));
+    uint32_t polls = 0;
+    while (pc::lo(call(0x21, 0x0B00).ax) != 0xFF && polls < 10 * headless::HeadlessHost::PATIENCE)
+        ++polls;
+    EXPECT_GE(polls, headless::HeadlessHost::PATIENCE - 1);
+    EXPECT_LT(polls, headless::HeadlessHost::PATIENCE + 2);
+    EXPECT_EQ(pc::lo(call(0x21, 0x0800).ax), 'A');
 }
 
 TEST(script, a_program_polling_forever_after_the_end_is_stopped) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "hosts/headless/headless.h"
@@ -407,6 +408,27 @@ TEST(keyboard, status_and_read_give_dos_codes) {
     EXPECT_EQ(pc::lo(p.call(0x21, 0x0B00).ax), 0x00);
 }
 
+TEST(keyboard, each_key_brings_its_shift_flags_to_int_16h_as_it_is_read) {
+    Pc p;
+    constexpr uint16_t FLAGS = 0x0417;  // 0040:0017
+    p.m().memory()[FLAGS] = 0x20;       // Num Lock on: lock states are not the keys'
+    using namespace pc::shift_flag;
+    p.m().push_key(26, CTRL | LEFT_SHIFT);
+    p.m().push_key('a');
+    p.m().push_extended_key(0x8D, CTRL | 0x80);  // only the four keys' bits travel
+    p.m().push_key('A', RIGHT_SHIFT | ALT);
+    const struct {
+        uint8_t code;
+        uint8_t flags;  // INT 16h AH=02h right after the read
+    } reads[] = {{26, 0x26}, {'a', 0x20}, {0, 0x24}, {0x8D, 0x24}, {'A', 0x29}};
+    EXPECT_EQ(pc::lo(p.call(0x16, 0x0200).ax), 0x20) << "before any key";
+    for (const auto& r : reads) {
+        EXPECT_EQ(pc::lo(p.call(0x21, 0x0800).ax), r.code);
+        EXPECT_EQ(pc::lo(p.call(0x16, 0x0200).ax), r.flags) << int(r.code);
+        EXPECT_EQ(p.m().memory()[FLAGS], r.flags);
+    }
+}
+
 TEST(keyboard, a_read_after_the_input_ended_returns_0) {
     Pc p;
     p.m().end_input();
@@ -444,6 +466,79 @@ TEST(close_requests, come_one_by_one_to_a_program_that_takes_them_and_no_key_is_
     EXPECT_FALSE(p.m().close_requested());
     p.m().request_close();
     EXPECT_EQ(pc::lo(p.call(0x21, 0x0800).ax), 27);
+}
+
+// --- The application title (INT 2Fh AX=168Eh) ---
+
+struct TitleCall {
+    Pc& p;
+    static constexpr uint16_t SEGMENT = 0x2000;
+    Registers set(const std::string& text, bool null_pointer = false) {
+        dos::copy_to_far(SEGMENT, 0x10, text.c_str(), text.size() + 1);
+        Registers r;
+        r.ax = 0x168E;
+        r.dx = 0x0000;
+        r.es = null_pointer ? 0 : SEGMENT;
+        r.di = null_pointer ? 0 : 0x10;
+        p.m().interrupt(0x2F, r);
+        return r;
+    }
+    // The title as the service gives it into a buffer of `size` bytes.
+    std::string get(uint16_t size) {
+        std::vector<char> fill(300, 'x');
+        dos::copy_to_far(SEGMENT, 0x400, fill.data(), fill.size());
+        Registers r;
+        r.ax = 0x168E;
+        r.dx = 0x0002;
+        r.cx = size;
+        r.es = SEGMENT;
+        r.di = 0x400;
+        p.m().interrupt(0x2F, r);
+        EXPECT_EQ(r.ax, 1);
+        char back[300];
+        dos::copy_from_far(back, SEGMENT, 0x400, sizeof back);
+        return std::string(back, sizeof back);
+    }
+};
+
+TEST(title, is_set_got_back_and_removed_and_the_host_hears_each_change) {
+    Pc p;
+    TitleCall t{p};
+    EXPECT_EQ(t.set("font.fnt * - fontedit").ax, 1);
+    EXPECT_EQ(p.m().title(), "font.fnt * - fontedit");
+    EXPECT_EQ(t.get(100).substr(0, 22), std::string("font.fnt * - fontedit") + '\0');
+    EXPECT_EQ(t.get(5).substr(0, 6), std::string("font") + '\0' + 'x') << "cut to fit, NUL ended";
+    EXPECT_EQ(t.get(0).substr(0, 1), "x") << "no room: nothing written";
+    t.set("font.fnt * - fontedit");  // the same again: no change to tell
+    const std::string long_title(100, 'L');
+    t.set(long_title);
+    EXPECT_EQ(p.m().title(), std::string(pc::TITLE_LIMIT, 'L'));
+    t.set("", false);
+    EXPECT_EQ(p.m().title(), "");
+    t.set("again");
+    t.set("ignored", true);  // a null pointer removes it too
+    EXPECT_EQ(p.m().title(), "");
+    EXPECT_EQ(
+        p.pc.host().titles(),
+        (std::vector<std::string>{"font.fnt * - fontedit", std::string(79, 'L'), "", "again", ""}));
+}
+
+TEST(title, other_calls_of_the_multiplex_interrupt_change_nothing) {
+    Pc p;
+    TitleCall t{p};
+    t.set("kept");
+    Registers r;
+    r.ax = 0x168E;
+    r.dx = 0x0001;  // the virtual machine's title: not there
+    p.m().interrupt(0x2F, r);
+    EXPECT_EQ(r.ax, 0);
+    r = Registers{};
+    r.ax = 0x1600;  // another service: as an IRET, registers as they were
+    r.bx = 0x1234;
+    p.m().interrupt(0x2F, r);
+    EXPECT_EQ(r.ax, 0x1600);
+    EXPECT_EQ(r.bx, 0x1234);
+    EXPECT_EQ(p.m().title(), "kept");
 }
 
 TEST(keyboard, echo_goes_to_the_console_in_text_mode) {

@@ -1,5 +1,5 @@
 // The mouse driver (INT 33h): reset, cursor counter, position and range,
-// press and release data.
+// press and release data, motion counters.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -187,6 +187,64 @@ TEST(mouse_position, mode_13h_reports_x_doubled) {
     const Registers r = m.call(3);
     EXPECT_EQ(r.cx, 638);
     EXPECT_EQ(r.dx, 199);
+}
+
+TEST(mouse_motion, counters_hold_host_moves_in_mickeys_until_read) {
+    Mouse m;
+    m.set_mode(0x12);
+    m.call(0);  // centred at (320, 240)
+    const struct {
+        int to_x, to_y;  // a host move
+        bool placed;     // by the program (function 4) instead
+        int16_t cx, cy;  // the counters read after it
+    } steps[] = {
+        {330, 240, false, 10, 0},   // 8 mickeys per 8 pixels across
+        {330, 235, false, 0, -10},  // 16 per 8 down
+        {320, 250, false, -10, 30},
+        {100, 100, true, 0, 0},      // the program's own placement is no motion
+        {-50, 100, false, -100, 0},  // clipped at the edge: what the pointer moved
+        {0, 100, false, 0, 0},       // no move at all
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.to_x << "," << s.to_y);
+        if (s.placed) {
+            m.call(4, 0, static_cast<uint16_t>(s.to_x), static_cast<uint16_t>(s.to_y));
+        } else {
+            m.m().mouse_move(s.to_x, s.to_y);
+        }
+        const Registers r = m.call(0x0B);
+        EXPECT_EQ(static_cast<int16_t>(r.cx), s.cx);
+        EXPECT_EQ(static_cast<int16_t>(r.dx), s.cy);
+        EXPECT_EQ(m.call(0x0B).cx, 0) << "a read clears the counters";
+    }
+    // Far moves add up to the 16-bit counters' ends, never round them.
+    for (int i = 0; i < 100; ++i) {
+        m.call(4, 0, 0, 0);
+        m.m().mouse_move(639, 479);
+    }
+    const Registers far = m.call(0x0B);
+    EXPECT_EQ(static_cast<int16_t>(far.cx), 32767);
+    EXPECT_EQ(static_cast<int16_t>(far.dx), 32767);
+}
+
+TEST(mouse_motion, is_waiting_only_for_a_program_that_reads_it) {
+    Mouse m;
+    m.set_mode(0x12);
+    m.call(0);
+    m.m().mouse_move(10, 10);
+    EXPECT_FALSE(m.m().mouse_motion_waiting()) << "a program that never asked for motion";
+    EXPECT_FALSE(m.m().mouse_events_waiting()) << "motion is no press or release";
+    m.call(0x0B);
+    EXPECT_FALSE(m.m().mouse_motion_waiting());
+    m.m().mouse_move(20, 10);
+    EXPECT_TRUE(m.m().mouse_motion_waiting());
+    m.call(0x0B);
+    EXPECT_FALSE(m.m().mouse_motion_waiting());
+    m.m().mouse_move(30, 10);
+    m.call(0);  // a reset clears the counters, forgets that motion was read, centres
+    m.m().mouse_move(330, 240);
+    EXPECT_FALSE(m.m().mouse_motion_waiting());
+    EXPECT_EQ(m.call(0x0B).cx, 10);
 }
 
 }  // namespace

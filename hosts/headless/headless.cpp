@@ -24,6 +24,8 @@ void HeadlessHost::poll(pc::Machine& machine, pc::Poll why) {
     if (machine.key_waiting() || machine.mouse_events_waiting() || machine.close_requested()) {
         return;  // not idle
     }
+    if (machine.mouse_motion_waiting() && ++unread_motion_polls_ < PATIENCE) return;
+    unread_motion_polls_ = 0;
     if (machine.polling_for_input()) {
         other_idle_polls_ = 0;
     } else if (++other_idle_polls_ < PATIENCE) {
@@ -74,10 +76,10 @@ void HeadlessHost::deliver(pc::Machine& machine) {
             machine.mouse_button(e.a, false);
             break;
         case InputEvent::Kind::key:
-            machine.push_key(static_cast<uint8_t>(e.a));
+            machine.push_key(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b));
             break;
         case InputEvent::Kind::extended_key:
-            machine.push_extended_key(static_cast<uint8_t>(e.a));
+            machine.push_extended_key(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b));
             break;
         case InputEvent::Kind::end_input:
             machine.end_input();
@@ -114,6 +116,10 @@ void HeadlessHost::console_write(pc::Machine&, uint8_t ch) {
 
 void HeadlessHost::mode_changed(pc::Machine&, uint8_t bios_mode) {
     modes_.push_back(bios_mode);
+}
+
+void HeadlessHost::title_changed(pc::Machine& machine) {
+    titles_.push_back(machine.title());
 }
 
 // --- HeadlessPC ---
@@ -159,6 +165,22 @@ bool parse_int(const std::string& word, int& out) {
     out = static_cast<int>(v);
     return true;
 }
+// The keys held with a key step, as shift flags; false for another word.
+bool parse_held(std::istringstream& words, int& flags) {
+    flags = 0;
+    std::string word;
+    while (words >> word) {
+        if (word == "shift")
+            flags |= pc::shift_flag::LEFT_SHIFT;
+        else if (word == "ctrl")
+            flags |= pc::shift_flag::CTRL;
+        else if (word == "alt")
+            flags |= pc::shift_flag::ALT;
+        else
+            return false;
+    }
+    return true;
+}
 bool parse_button(const std::string& word, int& out) {
     if (word == "left")
         out = 0;
@@ -194,8 +216,17 @@ bool HeadlessPC::queue_script(const std::string& script, std::string* error) {
             }
             continue;
         }
-        words >> a >> b >> extra;
         InputEvent e{InputEvent::Kind::end_input};
+        if (verb == "key" || verb == "ext") {
+            e.kind = verb == "key" ? InputEvent::Kind::key : InputEvent::Kind::extended_key;
+            words >> a;
+            if (!parse_int(a, e.a) || e.a < 0 || e.a > 255 || !parse_held(words, e.b)) {
+                return fail("expected: " + verb + " CODE (0-255) [shift] [ctrl] [alt]");
+            }
+            out.push_back(e);
+            continue;
+        }
+        words >> a >> b >> extra;
         if (verb == "move") {
             e.kind = InputEvent::Kind::move;
             if (!parse_int(a, e.a) || !parse_int(b, e.b) || !extra.empty()) {
@@ -205,11 +236,6 @@ bool HeadlessPC::queue_script(const std::string& script, std::string* error) {
             e.kind = verb == "press" ? InputEvent::Kind::press : InputEvent::Kind::release;
             if (!parse_button(a, e.a) || !b.empty())
                 return fail("expected: " + verb + " left|right");
-        } else if (verb == "key" || verb == "ext") {
-            e.kind = verb == "key" ? InputEvent::Kind::key : InputEvent::Kind::extended_key;
-            if (!parse_int(a, e.a) || e.a < 0 || e.a > 255 || !b.empty()) {
-                return fail("expected: " + verb + " CODE (0-255)");
-            }
         } else if (verb == "wait") {
             e.kind = InputEvent::Kind::wait_ms;
             if (!parse_int(a, e.a) || e.a < 0 || !b.empty()) return fail("expected: wait MS");

@@ -32,7 +32,7 @@ struct InputEvent {
     };
     Kind kind;
     int a = 0;  // x, button (0 left, 1 right), key code, scan code, milliseconds or signal
-    int b = 0;  // y for move
+    int b = 0;  // y for move; the shift flags (pc::shift_flag) a key is typed with
     std::string path = {};  // PNG file of a screenshot step
 };
 
@@ -49,9 +49,12 @@ struct Options {
 // and collects what the program writes to the console in text mode.
 //
 // A poll is idle when the program asks for input (key status or read, mouse
-// press/release data) and nothing is waiting: no key, no uncollected press or
-// release. Position reads never take an event, so a position read right after
-// a press sees where the press happened. A "wait" step holds until the
+// press/release data or motion counters) and nothing is waiting: no key, no
+// uncollected press or release, and no move that a program reading motion
+// has not read yet (for at most PATIENCE polls, so that a program that
+// stops reading motion still gets its next event). Position reads never
+// take an event, so a position read right after a press sees where the
+// press happened. A "wait" step holds until the
 // virtual clock has advanced that far; while the program only polls, each
 // idle poll moves the clock on by up to IDLE_STEP_NS.
 class HeadlessHost final : public pc::Host {
@@ -75,11 +78,14 @@ class HeadlessHost final : public pc::Host {
     const std::vector<uint8_t>& modes_set() const { return modes_; }
     // The pictures taken by snapshot steps, in order (an empty frame in a text mode).
     const std::vector<pc::Frame>& snapshots() const { return snapshots_; }
+    // Every title the program set, in order (an empty one when it removed it).
+    const std::vector<std::string>& titles() const { return titles_; }
 
     bool pointer_present() const override { return options_.mouse; }
     void poll(pc::Machine& machine, pc::Poll why) override;
     void console_write(pc::Machine& machine, uint8_t ch) override;
     void mode_changed(pc::Machine& machine, uint8_t bios_mode) override;
+    void title_changed(pc::Machine& machine) override;
 
   private:
     void deliver(pc::Machine& machine);
@@ -90,10 +96,12 @@ class HeadlessHost final : public pc::Host {
     bool waiting_ = false;  // the head is a wait that has started
     uint64_t wait_until_ns_ = 0;
     uint32_t other_idle_polls_ = 0;
+    uint32_t unread_motion_polls_ = 0;
     uint64_t polls_after_end_ = 0;
     std::string console_;
     std::vector<uint8_t> modes_;
     std::vector<pc::Frame> snapshots_;
+    std::vector<std::string> titles_;
 };
 
 // Machine + virtual clock + headless host, attached to the dos calls for its
@@ -117,8 +125,9 @@ class HeadlessPC {
     // right", "key 27", "ext 72", "text hello world", "wait 100", "end",
     // "close" for the window's close button, "signal 2" to raise a signal,
     // "snapshot" to keep the picture, "shot PICTURE.png" to save what the
-    // screen shows, arrow included). Returns false with a message on the
-    // first bad line.
+    // screen shows, arrow included). A key or ext step may name the keys
+    // held with it: "key 26 ctrl shift", "ext 0x8D ctrl" (shift, ctrl, alt).
+    // Returns false with a message on the first bad line.
     bool queue_script(const std::string& script, std::string* error = nullptr);
     size_t pending_input() const;
 
