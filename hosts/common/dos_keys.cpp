@@ -22,6 +22,16 @@ constexpr struct {
 };
 static_assert(sizeof NAMED / sizeof NAMED[0] == static_cast<size_t>(NamedKey::f10) + 1);
 
+// The cursor keys with Ctrl: up, down, left, right, home, end, page up, page down.
+constexpr struct {
+    NamedKey key;
+    uint8_t scan;
+} WITH_CTRL[] = {
+    {NamedKey::up, 0x8D},      {NamedKey::down, 0x91},      {NamedKey::left, 0x73},
+    {NamedKey::right, 0x74},   {NamedKey::home, 0x77},      {NamedKey::end, 0x75},
+    {NamedKey::page_up, 0x84}, {NamedKey::page_down, 0x76},
+};
+
 struct FinalByte {
     uint8_t byte;
     NamedKey key;
@@ -29,8 +39,13 @@ struct FinalByte {
 
 }  // namespace
 
-DosKey dos_key(NamedKey key, bool shift) {
+DosKey dos_key(NamedKey key, bool shift, bool ctrl) {
     if (key == NamedKey::tab && shift) return {true, SHIFT_TAB_SCAN};
+    if (ctrl) {
+        for (const auto& k : WITH_CTRL) {
+            if (k.key == key) return {true, k.scan};
+        }
+    }
     const auto& k = NAMED[static_cast<size_t>(key)];
     return {k.extended, k.code};
 }

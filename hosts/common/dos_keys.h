@@ -45,8 +45,10 @@ enum class NamedKey : uint8_t {
 };
 
 // What a named key types: a control code (Enter 13, Backspace 8, Escape 27,
-// Tab 9) or an extended key. Shift matters for Tab only (Shift+Tab is 0 0Fh).
-DosKey dos_key(NamedKey key, bool shift = false);
+// Tab 9) or an extended key. Shift matters for Tab only (Shift+Tab is 0 0Fh);
+// Ctrl for the cursor keys, which have codes of their own with it (Ctrl+Up
+// is 0 8Dh, as the enhanced keyboard's BIOS gives them).
+DosKey dos_key(NamedKey key, bool shift = false, bool ctrl = false);
 
 // Ctrl+letter (either case) is its control code 1-26; nothing for other keys.
 std::optional<DosKey> control_key(char32_t letter);

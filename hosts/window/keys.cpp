@@ -1,6 +1,8 @@
 // SDL keyboard events as DOS key codes.
 #include "hosts/window/keys.h"
 
+#include "platform/machine.h"
+
 namespace window {
 
 namespace {
@@ -56,7 +58,7 @@ std::vector<DosKey> keydown_to_dos(SDL_Keycode key, Uint16 mod) {
     const bool alt = (mod & KMOD_ALT) != 0;
     const bool shift = (mod & KMOD_SHIFT) != 0;
     for (const SdlKey& k : NAMED) {
-        if (k.key == key) return {hosts::dos_key(k.name, shift)};
+        if (k.key == key) return {hosts::dos_key(k.name, shift, ctrl && !alt)};
     }
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
         // Ctrl-C is 3, not a signal.
@@ -68,6 +70,15 @@ std::vector<DosKey> keydown_to_dos(SDL_Keycode key, Uint16 mod) {
         }
     }
     return {};
+}
+
+uint8_t shift_flags(Uint16 mod) {
+    uint8_t flags = 0;
+    if (mod & KMOD_RSHIFT) flags |= pc::shift_flag::RIGHT_SHIFT;
+    if (mod & KMOD_LSHIFT) flags |= pc::shift_flag::LEFT_SHIFT;
+    if (mod & KMOD_CTRL) flags |= pc::shift_flag::CTRL;
+    if (mod & KMOD_ALT) flags |= pc::shift_flag::ALT;
+    return flags;
 }
 
 std::vector<DosKey> text_to_dos(const char* utf8) {

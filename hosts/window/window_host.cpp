@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hosts/common/title.h"
 #include "hosts/headless/headless.h"
 #include "hosts/window/keys.h"
 #include "platform/machine.h"
@@ -32,6 +33,11 @@ constexpr auto WORK_GAP = 50us;
 // Input wakes the sleep, so its length costs no latency; each wake-up costs
 // some 20-40 microseconds of host CPU.
 constexpr auto IDLE_AFTER = 2ms;
+// After input, a frame waits until the program has answered it: until it
+// has polled for this long without working in between, so that what it
+// draws for a pointer move shows in the frame that moves the arrow; never
+// longer than one frame period.
+constexpr auto SETTLE = 1ms;
 constexpr int IDLE_SLEEP_MS = 4;
 // In text mode an idle host reads the terminal whenever it has bytes, and
 // drains SDL's queue (audio events) every this many sleeps.
@@ -81,7 +87,8 @@ WindowHost::WindowHost(WindowOptions options)
     // The click that focuses the window is a click in the program too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const auto now = clock::now();
-    busy_at_ = last_input_poll_end_ = next_pump_ = next_frame_ = now;
+    busy_at_ = settle_until_ = last_input_poll_end_ = next_pump_ = next_frame_ = pending_since_ =
+        now;
 }
 
 WindowHost::~WindowHost() {
@@ -140,14 +147,14 @@ bool WindowHost::display_reachable(std::string& why) {
     return false;
 }
 
-bool WindowHost::open_display(pc::Machine&, uint8_t) {
+bool WindowHost::open_display(pc::Machine& m, uint8_t) {
     if (window_ != nullptr) return true;
     if (!ensure_video()) {
         std::fprintf(stderr, "window: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
     // Hidden until the mode set has completed and the size is known.
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(window_title(m).c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, 640, 480,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
@@ -235,6 +242,14 @@ void WindowHost::mode_changed(pc::Machine& m, uint8_t bios_mode) {
     present(m);
 }
 
+std::string WindowHost::window_title(const pc::Machine& m) const {
+    return m.title().empty() ? options_.title : hosts::title_as_utf8(m.title());
+}
+
+void WindowHost::title_changed(pc::Machine& m) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, window_title(m).c_str());
+}
+
 void WindowHost::speaker(pc::Machine&, bool on, uint32_t divisor) {
     if (options_.sound) sound_.set(on, divisor);
 }
@@ -255,7 +270,10 @@ void WindowHost::poll(pc::Machine& m, pc::Poll why) {
     // Retrace and timer polls measure time for the program (retrace waits,
     // the delay calibration counts loop passes per tick): they never sleep.
     const bool input_poll = why == pc::Poll::keyboard || why == pc::Poll::mouse;
-    if (input_poll && now - last_input_poll_end_ > WORK_GAP) busy_at_ = now;
+    if (input_poll && now - last_input_poll_end_ > WORK_GAP) {
+        busy_at_ = now;
+        if (now < settle_until_) settle_until_ = now + SETTLE;  // still answering
+    }
     if (window_ != nullptr && m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
     const bool idle = input_poll && now - busy_at_ >= IDLE_AFTER;
 
@@ -284,14 +302,21 @@ void WindowHost::pump(pc::Machine& m) {
         std::fflush(stdout);
         console_pending_ = false;
     }
-    if (delivered) busy_at_ = clock::now();
+    if (delivered) {
+        busy_at_ = clock::now();
+        settle_until_ = busy_at_ + SETTLE;
+    }
+}
+
+WindowHost::clock::time_point WindowHost::frame_due() const {
+    return std::max(next_frame_, std::min(settle_until_, pending_since_ + frame_period_));
 }
 
 // How long an idle poll may sleep: IDLE_SLEEP_MS, or less when a frame (the
 // arrow moved, say) is due sooner.
 int WindowHost::sleep_ms() const {
     if (!frame_pending_) return IDLE_SLEEP_MS;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_frame_ - clock::now());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(frame_due() - clock::now());
     return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, IDLE_SLEEP_MS));
 }
 
@@ -326,12 +351,12 @@ bool WindowHost::read_terminal(pc::Machine& m) {
     return !keys_.empty();
 }
 
-void WindowHost::push(pc::Machine& m, const std::vector<DosKey>& keys) {
+void WindowHost::push(pc::Machine& m, const std::vector<DosKey>& keys, uint8_t shift_flags) {
     for (const DosKey& k : keys) {
         if (k.extended) {
-            m.push_extended_key(k.code);
+            m.push_extended_key(k.code, shift_flags);
         } else {
-            m.push_key(k.code);
+            m.push_key(k.code, shift_flags);
         }
     }
 }
@@ -387,8 +412,10 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
             const SDL_Keymod mod = SDL_GetModState();
             if ((mod & KMOD_CTRL) && !(mod & (KMOD_RALT | KMOD_MODE))) return false;
             if (mod & KMOD_LALT) return false;
+            // The text comes after its key's press, whose modifiers it had:
+            // by now the keys may be up again.
             const std::vector<DosKey> keys = text_to_dos(e.text.text);
-            push(m, keys);
+            push(m, keys, shift_flags(keydown_mod_));
             return !keys.empty();
         }
         default:
@@ -399,6 +426,7 @@ bool WindowHost::handle(pc::Machine& m, const SDL_Event& e) {
 bool WindowHost::handle_key(pc::Machine& m, const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
+    keydown_mod_ = mod;
     // The host's own keys never reach the program.
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
         if (!key.repeat) {
@@ -413,7 +441,7 @@ bool WindowHost::handle_key(pc::Machine& m, const SDL_KeyboardEvent& key) {
         return false;
     }
     const std::vector<DosKey> keys = keydown_to_dos(sym, mod);
-    push(m, keys);
+    push(m, keys, shift_flags(mod));
     return !keys.empty();
 }
 
@@ -457,8 +485,10 @@ void WindowHost::maybe_present(pc::Machine& m, clock::time_point now) {
     const int cx = m.mouse_x() / mouse_x_scale(m), cy = m.mouse_y();
     const bool cursor_changed =
         shown != drawn_cursor_shown_ || (shown && (cx != drawn_cursor_x_ || cy != drawn_cursor_y_));
-    frame_pending_ = m.vga().dirty() || cursor_changed || force_present_;
-    if (frame_pending_ && now >= next_frame_) {
+    const bool pending = m.vga().dirty() || cursor_changed || force_present_;
+    if (pending && !frame_pending_) pending_since_ = now;
+    frame_pending_ = pending;
+    if (frame_pending_ && now >= frame_due()) {
         present(m);
         frame_pending_ = false;
     }

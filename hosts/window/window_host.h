@@ -19,7 +19,7 @@
 namespace window {
 
 struct WindowOptions {
-    std::string title = "strokefont";
+    std::string title = "strokefont";  // until the program sets one of its own
     bool sound = true;
     int input_fd = 0;  // text-mode keys: a terminal, or plain bytes from a pipe or file
     // A program that cannot run without a window: run_program ends it with
@@ -51,6 +51,7 @@ class WindowHost final : public pc::Host {
     void speaker(pc::Machine& m, bool on, uint32_t divisor) override;
     void console_write(pc::Machine& m, uint8_t ch) override;
     bool pointer_present() const override { return true; }
+    void title_changed(pc::Machine& m) override;
 
     // Whether a window can be opened at all; `why` says why not.
     bool display_reachable(std::string& why);
@@ -76,9 +77,13 @@ class WindowHost final : public pc::Host {
     void pointer_to_machine(pc::Machine& m, int window_x, int window_y);
     void update_host_pointer(pc::Machine& m);
     void maybe_present(pc::Machine& m, clock::time_point now);
+    // When the pending frame may be presented: not before the frame period
+    // since the last, and once the program has settled after its input.
+    clock::time_point frame_due() const;
     void save_screenshot(pc::Machine& m);
     bool read_terminal(pc::Machine& m);
-    void push(pc::Machine& m, const std::vector<DosKey>& keys);
+    void push(pc::Machine& m, const std::vector<DosKey>& keys, uint8_t shift_flags = 0);
+    std::string window_title(const pc::Machine& m) const;
     void idle_wait(pc::Machine& m);
     int sleep_ms() const;
     int mouse_x_scale(const pc::Machine& m) const;
@@ -98,6 +103,7 @@ class WindowHost final : public pc::Host {
     bool force_present_ = false;
     bool frame_pending_ = false;  // something changed that the next frame will show
     clock::time_point next_frame_{};
+    clock::time_point pending_since_{};  // when frame_pending_ last became true
     clock::duration frame_period_ = std::chrono::milliseconds(14);
     uint64_t frames_presented_ = 0;
 
@@ -115,10 +121,12 @@ class WindowHost final : public pc::Host {
     clock::time_point next_pump_{};
     int x11_fd_ = -1;  // the X server connection, or -1 (another video driver)
     unsigned idle_rounds_ = 0;
-    clock::time_point busy_at_{};  // the last time the program did something
+    clock::time_point busy_at_{};       // the last time the program did something
+    clock::time_point settle_until_{};  // a frame after input waits until then
     clock::time_point last_input_poll_end_{};
     bool console_pending_ = false;
     std::vector<DosKey> keys_;  // scratch
+    Uint16 keydown_mod_ = 0;    // the modifiers of the last key pressed
 };
 
 }  // namespace window

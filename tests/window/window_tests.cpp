@@ -26,6 +26,7 @@
 #include <X11/Xutil.h>
 #endif
 
+#include "hosts/common/title.h"
 #include "hosts/headless/headless.h"
 #include "hosts/window/keys.h"
 #include "hosts/window/speaker_sound.h"
@@ -124,6 +125,8 @@ class WindowTest : public ::testing::Test {
         })) << "window never became "
             << w << " x " << h;
     }
+
+    void open_for_keys();
 
     std::vector<DosKey> take_keys() {
         std::vector<DosKey> keys;
@@ -307,6 +310,30 @@ TEST_F(WindowTest, host_pointer_hides_over_the_picture_while_the_arrow_shows) {
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
+// A program that draws in answer to a move (a rubber band) shows its
+// drawing in the same frame as the arrow's move, not one frame later.
+TEST_F(WindowTest, what_a_program_draws_for_a_move_shows_in_the_frame_with_the_arrow) {
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    ASSERT_EQ(int86(0x33, 0x0000), 0xFFFF);
+    int86(0x33, 0x0001);
+    resize(640, 480);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const int x = 100 + 40 * i;
+        poll_for(std::chrono::milliseconds(40));  // the last frame long gone
+        SDL_WarpMouseInWindow(host().sdl_window(), x, 200);
+        ASSERT_TRUE(poll_until([&] { return m().mouse_x() == x; }));
+        const uint64_t frames = host().frames_presented();
+        dos::pokeb(0xA000, static_cast<uint16_t>(80 * 10 + i), 0xFF);  // the answer, at once
+        const auto drawn = std::chrono::steady_clock::now();
+        EXPECT_TRUE(poll_until([&] { return host().frames_presented() > frames; }));
+        const auto shown = std::chrono::steady_clock::now() - drawn;
+        EXPECT_EQ(frames, host().frames_presented() - 1) << "one frame, with both";
+        EXPECT_LT(shown, std::chrono::milliseconds(17)) << "within a frame of 60 Hz";
+        EXPECT_FALSE(m().vga().dirty()) << "the frame shows the drawing";
+    }
+}
+
 TEST_F(WindowTest, buttons_reach_the_driver_where_the_pointer_is) {
     if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     ASSERT_EQ(set_mode(0x12), 0x0012);
@@ -332,15 +359,58 @@ TEST_F(WindowTest, buttons_reach_the_driver_where_the_pointer_is) {
     }
 }
 
+// --- The title ---
+
+#ifdef HAVE_X11
+std::string x11_title(const X11Window& x) {
+    XSync(x.display, False);
+    char* name = nullptr;
+    if (!XFetchName(x.display, x.window, &name) || name == nullptr) return {};
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+#endif
+
+TEST_F(WindowTest, the_window_shows_the_title_the_program_sets) {
+    auto set_title = [&](const std::string& title) {
+        dos::copy_to_far(0x2000, 0, title.c_str(), title.size() + 1);
+        dos::Registers in, out;
+        in.ax = 0x168E;
+        in.dx = 0;
+        in.es = 0x2000;
+        dos::int86(0x2F, in, out);
+        EXPECT_EQ(out.ax, 1);
+    };
+    set_title("before the window");
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    EXPECT_STREQ(SDL_GetWindowTitle(host().sdl_window()), "before the window");
+    set_title("font.fnt * - fontedit");
+    EXPECT_STREQ(SDL_GetWindowTitle(host().sdl_window()), "font.fnt * - fontedit");
+#ifdef HAVE_X11
+    const X11Window x = x11_of(host().sdl_window());
+    ASSERT_NE(x.display, nullptr);
+    EXPECT_EQ(x11_title(x), "font.fnt * - fontedit");
+#endif
+    set_title("");
+    EXPECT_STREQ(SDL_GetWindowTitle(host().sdl_window()), "window test")
+        << "without one of the program's, the host's own";
+}
+
 // --- Keys ---
+
+// Mode 12h in a 640 x 480 window with the pointer over it: without a window
+// manager the keyboard follows the pointer.
+void WindowTest::open_for_keys() {
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    resize(640, 480);
+    SDL_WarpMouseInWindow(host().sdl_window(), 320, 240);
+    poll_for(std::chrono::milliseconds(50));
+}
 
 TEST_F(WindowTest, keys_typed_in_the_window_become_dos_codes) {
     if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    ASSERT_EQ(set_mode(0x12), 0x0012);
-    resize(640, 480);
-    // Without a window manager the keyboard follows the pointer.
-    SDL_WarpMouseInWindow(host().sdl_window(), 320, 240);
-    poll_for(std::chrono::milliseconds(50));
+    ASSERT_NO_FATAL_FAILURE(open_for_keys());
     // F12 saves a screenshot into the current folder: use an empty one.
     const std::filesystem::path saved = std::filesystem::current_path();
     const std::filesystem::path scratch =
@@ -352,19 +422,33 @@ TEST_F(WindowTest, keys_typed_in_the_window_become_dos_codes) {
         const char* xdotool;
         std::vector<DosKey> codes;
     } cases[] = {
-        {"a", {{false, 'a'}}},       {"shift+a", {{false, 'A'}}},
-        {"space", {{false, ' '}}},   {"Return", {{false, 13}}},
-        {"BackSpace", {{false, 8}}}, {"Escape", {{false, 27}}},
-        {"Tab", {{false, 9}}},       {"ctrl+c", {{false, 3}}},
-        {"ctrl+z", {{false, 26}}},   {"Up", {{true, 0x48}}},
-        {"Down", {{true, 0x50}}},    {"Left", {{true, 0x4B}}},
-        {"Right", {{true, 0x4D}}},   {"Home", {{true, 0x47}}},
-        {"End", {{true, 0x4F}}},     {"Prior", {{true, 0x49}}},
-        {"Next", {{true, 0x51}}},    {"Insert", {{true, 0x52}}},
-        {"Delete", {{true, 0x53}}},  {"F1", {{true, 0x3B}}},
-        {"F10", {{true, 0x44}}},     {"F12", {}},  // the screenshot key: the host's own
-        {"alt+Return", {}},                        // fullscreen on...
-        {"alt+Return", {}},                        // ...and off: neither reaches the program
+        {"a", {{false, 'a'}}},
+        {"shift+a", {{false, 'A'}}},
+        {"space", {{false, ' '}}},
+        {"Return", {{false, 13}}},
+        {"BackSpace", {{false, 8}}},
+        {"Escape", {{false, 27}}},
+        {"Tab", {{false, 9}}},
+        {"ctrl+c", {{false, 3}}},
+        {"ctrl+z", {{false, 26}}},
+        {"ctrl+shift+z", {{false, 26}}},
+        {"ctrl+Up", {{true, 0x8D}}},
+        {"ctrl+Left", {{true, 0x73}}},
+        {"Up", {{true, 0x48}}},
+        {"Down", {{true, 0x50}}},
+        {"Left", {{true, 0x4B}}},
+        {"Right", {{true, 0x4D}}},
+        {"Home", {{true, 0x47}}},
+        {"End", {{true, 0x4F}}},
+        {"Prior", {{true, 0x49}}},
+        {"Next", {{true, 0x51}}},
+        {"Insert", {{true, 0x52}}},
+        {"Delete", {{true, 0x53}}},
+        {"F1", {{true, 0x3B}}},
+        {"F10", {{true, 0x44}}},
+        {"F12", {}},         // the screenshot key: the host's own
+        {"alt+Return", {}},  // fullscreen on...
+        {"alt+Return", {}},  // ...and off: neither reaches the program
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdotool);
@@ -386,6 +470,31 @@ TEST_F(WindowTest, keys_typed_in_the_window_become_dos_codes) {
     EXPECT_EQ(pngs[0].filename().string().rfind("screenshot-", 0), 0u);
     EXPECT_GT(std::filesystem::file_size(pngs[0]), 100u);
     std::filesystem::remove_all(scratch);
+}
+
+TEST_F(WindowTest, each_key_brings_the_shift_flags_it_was_typed_with) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NO_FATAL_FAILURE(open_for_keys());
+    const struct {
+        const char* xdotool;
+        uint8_t code;
+        uint8_t flags;  // INT 16h AH=02h right after the key's read
+    } cases[] = {
+        {"ctrl+shift+z", 26, 0x06},
+        {"ctrl+z", 26, 0x04},
+        {"shift+b", 'B', 0x02},
+        {"c", 'c', 0x00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdotool);
+        ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + c.xdotool).c_str()),
+                  0);
+        ASSERT_TRUE(poll_until([&] { return m().key_waiting(); }));
+        EXPECT_EQ(pc::lo(int86(0x21, 0x0800)), c.code);
+        EXPECT_EQ(pc::lo(int86(0x16, 0x0200)) & 0x0F, c.flags);
+        poll_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(m().key_waiting());
+    }
 }
 
 #ifdef HAVE_X11
@@ -691,12 +800,57 @@ TEST(sdl_keys, keys_without_text_become_dos_codes) {
         {SDLK_KP_8, KMOD_NUM, {}},               // with Num Lock on it types 8 as text
         {SDLK_KP_PERIOD, KMOD_NONE, {{true, 0x53}}},
         {SDLK_F11, KMOD_NONE, {}},
+        // Ctrl with the cursor keys: the enhanced keyboard's own codes.
+        {SDLK_UP, KMOD_LCTRL, {{true, 0x8D}}},
+        {SDLK_DOWN, KMOD_RCTRL, {{true, 0x91}}},
+        {SDLK_LEFT, KMOD_LCTRL, {{true, 0x73}}},
+        {SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT, {{true, 0x74}}},
+        {SDLK_HOME, KMOD_LCTRL, {{true, 0x77}}},
+        {SDLK_END, KMOD_LCTRL, {{true, 0x75}}},
+        {SDLK_PAGEUP, KMOD_LCTRL, {{true, 0x84}}},
+        {SDLK_PAGEDOWN, KMOD_LCTRL, {{true, 0x76}}},
+        {SDLK_UP, KMOD_LCTRL | KMOD_LALT, {{true, 0x48}}},  // not with Alt
+        {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, {{false, 26}}},  // Shift shows in the flags
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));
         EXPECT_EQ(window::keydown_to_dos(c.key, c.mod), c.codes);
     }
     EXPECT_EQ(window::text_to_dos("a\xc3\xa9~"), (std::vector<DosKey>{{false, 'a'}, {false, '~'}}));
+}
+
+TEST(sdl_keys, modifiers_become_the_bios_shift_flags) {
+    const struct {
+        Uint16 mod;
+        uint8_t flags;
+    } cases[] = {
+        {KMOD_NONE, 0x00},   {KMOD_RSHIFT, 0x01},
+        {KMOD_LSHIFT, 0x02}, {KMOD_LCTRL, 0x04},
+        {KMOD_RCTRL, 0x04},  {KMOD_LALT | KMOD_RALT, 0x08},
+        {KMOD_NUM, 0x00},    {KMOD_LCTRL | KMOD_LSHIFT | KMOD_CAPS, 0x06},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window::shift_flags(c.mod), c.flags) << std::hex << c.mod;
+}
+
+TEST(host_title, a_programs_bytes_become_valid_utf8) {
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"font.fnt * - fontedit", "font.fnt * - fontedit"},
+        {"caf\xC3\xA9.fnt", "caf\xC3\xA9.fnt"},                              // UTF-8 kept
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},  // 3 and 4 bytes
+        {"caf\xE9.fnt", "caf" + bad + ".fnt"},                               // a Latin-1 byte
+        {"\xC3", bad},                                                       // cut short
+        {"\xC0\xAF", bad + bad},                                             // an overlong form
+        {"\xED\xA0\x80", bad + bad + bad},                                   // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},                         // past U+10FFFF
+        {"a\tb\x7F", "a" + bad + "b" + bad},                                 // control characters
+        {"\xC2\x85", bad},                                                   // a C1 control
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hosts::title_as_utf8(c.in), c.out) << c.in;
 }
 
 TEST(window_geometry, picture_is_the_largest_centred_4_3_rectangle) {
