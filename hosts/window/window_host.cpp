@@ -29,16 +29,18 @@ constexpr auto PUMP_INTERVAL = 500us;
 constexpr auto WORK_GAP = 50us;
 // Input polls that found nothing for this long, with the picture unchanged,
 // mean the program waits: each further poll then sleeps until input arrives
-// (the X connection or the terminal becomes readable) or IDLE_SLEEP_MS pass.
-// Input wakes the sleep, so its length costs no latency; each wake-up costs
-// some 20-40 microseconds of host CPU.
+// (the X connection or the terminal becomes readable, or Xlib holds events
+// already) or IDLE_SLEEP_MS pass. Input wakes the sleep, so its length costs
+// no latency; each wake-up costs some 40-80 microseconds of host CPU, so the
+// sleep is long enough to keep a waiting program near 1 % of a core (only
+// events that other threads push wait for its end).
 constexpr auto IDLE_AFTER = 2ms;
+constexpr int IDLE_SLEEP_MS = 10;
 // After input, a frame waits until the program has answered it: until it
 // has polled for this long without working in between, so that what it
 // draws for a pointer move shows in the frame that moves the arrow; never
 // longer than one frame period.
 constexpr auto SETTLE = 1ms;
-constexpr int IDLE_SLEEP_MS = 4;
 // In text mode an idle host reads the terminal whenever it has bytes, and
 // drains SDL's queue (audio events) every this many sleeps.
 constexpr unsigned TEXT_DRAIN_EVERY = 16;
@@ -168,6 +170,7 @@ bool WindowHost::open_display(pc::Machine& m, uint8_t) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         x11_fd_ = ConnectionNumber(info.info.x11.display);
+        x11_display_ = info.info.x11.display;
     }
 #endif
     // No vsync: presenting must never block a poll for a whole frame.
@@ -193,6 +196,7 @@ void WindowHost::close_window() {
     window_ = nullptr;
     texture_w_ = texture_h_ = 0;
     x11_fd_ = -1;
+    x11_display_ = nullptr;
     fullscreen_ = false;
     pointer_in_window_ = pointer_over_picture_ = host_pointer_hidden_ = false;
 }
@@ -320,16 +324,27 @@ int WindowHost::sleep_ms() const {
     return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, IDLE_SLEEP_MS));
 }
 
+// Events Xlib read along with a reply (presenting a frame makes such round
+// trips) leave the connection quiet, so a sleep would not end for them.
+bool WindowHost::xlib_holds_events() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return x11_display_ != nullptr && QLength(static_cast<Display*>(x11_display_)) > 0;
+#else
+    return false;
+#endif
+}
+
 void WindowHost::idle_wait(pc::Machine& m) {
     if (window_ != nullptr) {
         if (x11_fd_ >= 0) {
             pollfd p{x11_fd_, POLLIN, 0};
-            ::poll(&p, 1, sleep_ms());  // wakes at once when the X server sends something
+            // Wakes at once when the X server sends something.
+            ::poll(&p, 1, xlib_holds_events() ? 0 : sleep_ms());
         } else {
             SDL_Delay(static_cast<Uint32>(sleep_ms()));  // no descriptor to wait on
         }
-        // Always fetch: Xlib may hold events it read along with a reply, and
-        // other threads may push events, neither of which wakes the poll.
+        // Always fetch: other threads may push events, which do not wake
+        // the poll.
         pump(m);
     } else if (m.vga().display().format == pc::PixelFormat::text && !terminal_.ended()) {
         // The terminal alone brings keys; SDL's queue is drained now and then.

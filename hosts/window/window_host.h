@@ -85,6 +85,7 @@ class WindowHost final : public pc::Host {
     void push(pc::Machine& m, const std::vector<DosKey>& keys, uint8_t shift_flags = 0);
     std::string window_title(const pc::Machine& m) const;
     void idle_wait(pc::Machine& m);
+    bool xlib_holds_events() const;
     int sleep_ms() const;
     int mouse_x_scale(const pc::Machine& m) const;
 
@@ -119,7 +120,8 @@ class WindowHost final : public pc::Host {
     // Idle detection: a program that polls for input and finds none, without
     // drawing or working between polls, is waiting; the host then sleeps.
     clock::time_point next_pump_{};
-    int x11_fd_ = -1;  // the X server connection, or -1 (another video driver)
+    int x11_fd_ = -1;              // the X server connection, or -1 (another video driver)
+    void* x11_display_ = nullptr;  // its Display, for the events Xlib holds
     unsigned idle_rounds_ = 0;
     clock::time_point busy_at_{};       // the last time the program did something
     clock::time_point settle_until_{};  // a frame after input waits until then
