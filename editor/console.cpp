@@ -14,6 +14,7 @@ constexpr int KEY_ENTER = 13;
 constexpr int KEY_LINE_FEED = 10;
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_CTRL_U = 21;
+constexpr int KEY_ESCAPE = 27;
 constexpr int NUL_SCAN = 0x03;  // the NUL character's key: 0, then scan code 3
 
 int dos_call(uint8_t function, uint8_t dl = 0) {
@@ -94,13 +95,17 @@ std::string visible_name(const std::string& name) {
     return shown;
 }
 
-std::string read_name(NameEcho& echo, const std::string& offered, bool allow_empty) {
+std::string read_name(NameEcho& echo, const std::string& offered, bool allow_empty,
+                      bool escape_gives_up) {
     std::string name = offered.substr(0, NAME_LIMIT + 1);
     echo.show(visible_name(name));
     for (;;) {
         int key = read_key();
         if (key == 0) {
             if (read_key() != NUL_SCAN) continue;  // a cursor or function key
+        } else if (key == KEY_ESCAPE && escape_gives_up) {
+            name.clear();
+            break;
         } else if (key == KEY_ENTER || key == KEY_LINE_FEED) {
             if (name.empty() && !allow_empty) continue;
             break;
@@ -123,6 +128,35 @@ std::string read_name(NameEcho& echo, const std::string& offered, bool allow_emp
     }
     echo.finish();
     return name;
+}
+
+std::optional<std::string> read_line(NameEcho& echo, const std::string& offered, size_t limit) {
+    std::string line = offered.substr(0, limit);
+    echo.show(line);
+    for (;;) {
+        const int key = read_key();
+        if (key == 0) {
+            read_key();  // a cursor or function key: no character
+            continue;
+        }
+        if (key == KEY_ESCAPE) {
+            echo.finish();
+            return std::nullopt;
+        }
+        if (key == KEY_ENTER || key == KEY_LINE_FEED) break;
+        if (key == KEY_BACKSPACE) {
+            if (!line.empty()) line.pop_back();
+        } else if (key == KEY_CTRL_U) {
+            line.clear();
+        } else if (key >= 0x20 && key < 0x7F && line.size() < limit) {
+            line.push_back(static_cast<char>(key));
+        } else {
+            continue;
+        }
+        echo.show(line);
+    }
+    echo.finish();
+    return line;
 }
 
 void TerminalEcho::show(const std::string& visible) {

@@ -2,6 +2,7 @@
 // window and the BIOS teletype in graphics mode, both reached through DOS.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // How a run ends before its normal end: the person closed the window, typed
@@ -62,9 +63,17 @@ class NameEcho {
 // character, Ctrl-U the whole line. Control characters are taken into the
 // name (shown as ^X) for the caller to refuse; an extended key other than
 // the NUL character's is no character. With `allow_empty` false, Enter
-// before anything is typed waits for a name. At most NAME_LIMIT + 1 bytes are
+// before anything is typed waits for a name. With `escape_gives_up`, Escape
+// ends the reading with an empty name. At most NAME_LIMIT + 1 bytes are
 // kept, so that a longer name is known as such; further keys are dropped.
-std::string read_name(NameEcho& echo, const std::string& offered, bool allow_empty);
+std::string read_name(NameEcho& echo, const std::string& offered, bool allow_empty,
+                      bool escape_gives_up = false);
+
+// A line of printable text (20h-7Eh) typed at a prompt, up to Enter, at
+// most `limit` characters; `offered` stands typed already. Backspace erases
+// a character, Ctrl-U the line; other keys are ignored. Escape gives up:
+// nothing is returned.
+std::optional<std::string> read_line(NameEcho& echo, const std::string& offered, size_t limit);
 
 // The echo on the terminal (text mode), through DOS character output.
 class TerminalEcho final : public NameEcho {

@@ -1,6 +1,8 @@
 #include "editor/dialogue.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/console.h"
 #include "editor/font_data.h"
@@ -20,9 +22,7 @@ constexpr const char* WRITE_ERROR = "File Write error";
 // this says so, on the line of the other error (the prompt's line has no
 // room left after the message).
 constexpr const char* PRESS_A_KEY = "Press a Key";
-constexpr int16_t TEXT_LEFT = 80;
-constexpr int16_t PROMPT_Y = 432;
-constexpr int16_t OPEN_ERROR_Y = 464;
+constexpr const char* SAMPLE_PROMPT = "Sample text: ";
 constexpr uint8_t ECHO_COLOUR = 15;  // the teletype's, on black
 
 constexpr long long BITMAP_FONT_SIZES[][2] = {{2048, 8}, {3584, 14}, {4096, 16}};
@@ -121,9 +121,113 @@ void text_at(int16_t x, int16_t y, const char* text) {
     put_text(text);
 }
 
+// A prompt at the prompt line with its field, taken away again however the
+// asking ends (a SessionEnded included).
+class Prompt {
+  public:
+    explicit Prompt(const char* text)
+        : text_(text),
+          field_x_(static_cast<int16_t>(TEXT_LEFT + CHARACTER_WIDTH * std::strlen(text))),
+          field_(field_x_, PROMPT_Y) {}
+    ~Prompt() { hide(); }
+    Prompt(const Prompt&) = delete;
+    Prompt& operator=(const Prompt&) = delete;
+
+    void show() {
+        if (shown_) return;
+        text_at(TEXT_LEFT, PROMPT_Y, text_);
+        shown_ = true;
+    }
+    void hide() {
+        if (!shown_) return;
+        field_.clear();
+        text_at(TEXT_LEFT, PROMPT_Y, text_);
+        shown_ = false;
+    }
+    FieldEcho& field() { return field_; }
+    int16_t field_x() const { return field_x_; }
+
+  private:
+    const char* text_;
+    int16_t field_x_;
+    FieldEcho field_;
+    bool shown_ = false;
+};
+
+// Texts drawn until a key is pressed: shown, a key awaited, taken away again
+// (also when the wait ends the session).
+class UntilKey {
+  public:
+    UntilKey& at(int16_t x, int16_t y, const char* text) {
+        text_at(x, y, text);
+        shown_.push_back({x, y, text});
+        return *this;
+    }
+    void wait() {
+        read_answer();
+        hide();
+    }
+    ~UntilKey() { hide(); }
+
+  private:
+    void hide() {
+        for (const Shown& s : shown_)
+            text_at(s.x, s.y, s.text);
+        shown_.clear();
+    }
+    struct Shown {
+        int16_t x, y;
+        const char* text;
+    };
+    std::vector<Shown> shown_;
+};
+
+// The save, asking at the prompt whenever there is no name to try. At the
+// end (`editing` false) Enter alone waits for a name until a save has
+// failed; while editing, Enter alone and Escape give up at once.
+SaveReport save_loop(std::string name, const std::string& offered, bool editing) {
+    Prompt prompt(SAVE_PROMPT);
+    std::string failure;
+    std::string offer = offered;
+    bool retry = false;
+    try {
+        for (;;) {
+            if (name.empty()) {
+                prompt.show();
+                GraphState.driver.end_draw();
+                name = read_name(prompt.field(), offer, retry || editing, editing);
+                GraphState.driver.begin_draw();
+                if (name.empty()) break;
+            }
+            const FontWrite w = write_font_file(name, editor.font);
+            if (w.result == FontWrite::Result::written) return {true, {}, name};
+            failure = visible_name(name) + ": " + w.reason;
+            console_print("fontedit: could not save to " + failure + "\n");
+            prompt.show();
+            UntilKey told;
+            if (w.result == FontWrite::Result::not_opened) {
+                told.at(TEXT_LEFT, OPEN_ERROR_Y, OPEN_ERROR);
+            } else {
+                // Where the prompt's text ends, over the name, which goes first.
+                prompt.field().clear();
+                told.at(prompt.field_x(), PROMPT_Y, WRITE_ERROR)
+                    .at(TEXT_LEFT, OPEN_ERROR_Y, PRESS_A_KEY);
+            }
+            told.wait();
+            offer.clear();
+            name.clear();
+            retry = true;
+        }
+    } catch (SessionEnded& e) {
+        e.failed_save = failure;
+        throw;
+    }
+    return {false, failure, {}};
+}
+
 }  // namespace
 
-std::string load_font(const std::optional<std::string>& file) {
+FontSource load_font(const std::optional<std::string>& file) {
     for (Glyph& g : editor.font.glyph) {
         for (StrokeCode& s : g.slot)
             s = STROKE_END;
@@ -133,7 +237,7 @@ std::string load_font(const std::optional<std::string>& file) {
         name = *file;
     } else {
         console_print(LOAD_QUESTION);
-        if (read_answer() == 'n') return {};
+        if (read_answer() == 'n') return {{}, false};
         console_print(LOAD_PROMPT);
         TerminalEcho echo;
         name = read_name(echo, {}, false);
@@ -143,7 +247,7 @@ std::string load_font(const std::optional<std::string>& file) {
     if (file && read.missing) {
         console_print("fontedit: " + shown +
                       " does not exist yet: a new font, to be saved there\n");
-        return name;
+        return {name, true};
     }
     if (!read.refused.empty()) {
         console_print("could not open file\n");
@@ -154,52 +258,22 @@ std::string load_font(const std::optional<std::string>& file) {
         console_print("File read error\n");
     warn_size(shown, read.size);
     warn_off_grid(shown, off_grid_strokes(editor.font));
-    return file ? name : std::string();
+    return {name, file.has_value()};
 }
 
 SaveReport save_font(const std::string& offered) {
-    text_at(TEXT_LEFT, PROMPT_Y, SAVE_PROMPT);
-    const int16_t field_x = text_x;
-    FieldEcho field(field_x, PROMPT_Y);
-    std::string failure;
-    std::string offer = offered;
-    // Until the first failure Enter alone waits for a name, as it always
-    // has; after one it is the way to give up.
-    bool retry = false;
-    try {
-        for (;;) {
-            GraphState.driver.end_draw();
-            const std::string name = read_name(field, offer, retry);
-            GraphState.driver.begin_draw();
-            if (name.empty()) break;
-            const FontWrite w = write_font_file(name, editor.font);
-            if (w.result == FontWrite::Result::written) {
-                failure.clear();
-                break;
-            }
-            failure = visible_name(name) + ": " + w.reason;
-            console_print("fontedit: could not save to " + failure + "\n");
-            if (w.result == FontWrite::Result::not_opened) {
-                text_at(TEXT_LEFT, OPEN_ERROR_Y, OPEN_ERROR);
-                read_answer();
-                text_at(TEXT_LEFT, OPEN_ERROR_Y, OPEN_ERROR);
-            } else {
-                // Where the prompt's text ends, over the name, which goes first.
-                field.clear();
-                text_at(field_x, PROMPT_Y, WRITE_ERROR);
-                text_at(TEXT_LEFT, OPEN_ERROR_Y, PRESS_A_KEY);
-                read_answer();
-                text_at(field_x, PROMPT_Y, WRITE_ERROR);
-                text_at(TEXT_LEFT, OPEN_ERROR_Y, PRESS_A_KEY);
-            }
-            offer.clear();
-            retry = true;
-        }
-    } catch (SessionEnded& e) {
-        e.failed_save = failure;
-        throw;
-    }
-    field.clear();
-    text_at(TEXT_LEFT, PROMPT_Y, SAVE_PROMPT);
-    return {failure.empty(), failure};
+    return save_loop({}, offered, false);
+}
+
+SaveReport save_font_now(const std::string& name) {
+    return save_loop(name, {}, true);
+}
+
+std::optional<std::string> ask_sample_text(const std::string& current, size_t limit) {
+    Prompt prompt(SAMPLE_PROMPT);
+    prompt.show();
+    GraphState.driver.end_draw();
+    const std::optional<std::string> typed = read_line(prompt.field(), current, limit);
+    GraphState.driver.begin_draw();
+    return typed;
 }

@@ -9,7 +9,9 @@
 #include "editor/font_data.h"
 #include "editor/input.h"
 #include "editor/interrupts.h"
+#include "editor/layout.h"
 #include "editor/screen.h"
+#include "editor/workspace.h"
 #include "graphics/core/graphics.h"
 #include "platform/dos.h"
 
@@ -17,7 +19,6 @@ namespace {
 
 constexpr uint8_t EDITOR_MODE_TYPE = 1;  // BIOS mode 12h, 640 x 480, 16 colours
 constexpr uint16_t EDITOR_BIOS_ANSWER = 18;
-constexpr int KEY_ESCAPE = 27;
 constexpr uint8_t WRITE_OP_XOR = 24;
 constexpr int STATUS_INTERRUPTED = 128 + SIGINT;  // as a shell reports an end by Ctrl-C
 
@@ -31,11 +32,13 @@ constexpr const char* USAGE =
     "  --version  shows the version\n"
     "\n"
     "Without FILE, fontedit first asks on the terminal whether to load a font.\n"
-    "Escape ends editing and asks whether and where to save the font.\n";
+    "In the window, the keys are listed right of the glyph table (F1 hides\n"
+    "them): Ctrl+Z undoes, Ctrl+S saves, Escape ends editing and asks whether\n"
+    "and where to save the font.\n";
 
 // Second line of the no-mouse message: a full character height below the
 // first, so the two lines do not overlap.
-constexpr int16_t NO_MOUSE_SECOND_LINE_Y = 192 + 16;
+constexpr int16_t NO_MOUSE_SECOND_LINE_Y = NO_MOUSE_Y + CHARACTER_HEIGHT;
 
 bool graphics_active = false;
 bool editing_began = false;
@@ -65,13 +68,14 @@ void tell_unsaved(const SessionEnded& e) {
 
 // 0 after a save or when the person declined one; 1 when a save was given up.
 int run_editor(const EditorArguments& arguments) {
-    const std::string offered = load_font(arguments.file);
+    const FontSource source = load_font(arguments.file);
+    Workspace workspace(source);
     start_graphics();
 
     if (!mouse_init()) {
-        set_text_position(80, 192);
+        set_text_position(TEXT_LEFT, NO_MOUSE_Y);
         put_text("\nMouse not installed");
-        set_text_position(80, NO_MOUSE_SECOND_LINE_Y);
+        set_text_position(TEXT_LEFT, NO_MOUSE_SECOND_LINE_Y);
         put_text("\nProgram Terminated, Press any Key");
         read_answer();
         graphics_close();
@@ -86,27 +90,17 @@ int run_editor(const EditorArguments& arguments) {
     GraphState.write_op = WRITE_OP_XOR;
     GraphState.driver.begin_draw();
     editing_began = true;
+    workspace.start();
 
     // A close request or Ctrl-C while editing asks to finish, as Escape does:
     // the question that follows decides about the font.
-    int16_t x = 0, y = 0;
-    for (;;) {
-        const int16_t event = wait_event(0);
-        clear_editing_message();
-        if (event == KEY_ESCAPE || event == EVENT_CLOSE || event == EVENT_INTERRUPT) break;
-        if (event == EVENT_PRESS) {
-            get_mouse_position(x, y);
-            on_press(x, y);
-        } else if (event == EVENT_RELEASE && editor.state.anchor_valid) {
-            get_mouse_position(x, y);
-            on_release(x, y);
-        }
+    while (workspace.handle(wait_event(0, true))) {
     }
 
-    set_text_position(80, 416);
+    set_text_position(TEXT_LEFT, SAVE_QUESTION_Y);
     put_text("Do you want to save this FNT to a file? (y) ");
-    SaveReport saved{true, {}};
-    if (read_answer() != 'n') saved = save_font(offered);
+    SaveReport saved{true, {}, {}};
+    if (read_answer() != 'n') saved = save_font(workspace.offered_name());
     graphics_close();
     graphics_active = false;
     if (saved.saved) return 0;

@@ -5,6 +5,13 @@
 #include "graphics/core/graphics.h"
 
 uint16_t mouse_present = 0;
+bool key_extended = false;
+
+namespace {
+constexpr uint16_t MOUSE_MOTION = 0x0B;  // INT 33h: motion counters since the last call
+constexpr uint8_t KEYBOARD_BIOS = 0x16;
+constexpr uint8_t SHIFT_FLAGS = 0x02;  // INT 16h AH: the shift flags into AL
+}  // namespace
 
 void mouse_call(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx) {
     dos::Registers in, out;
@@ -69,23 +76,39 @@ bool button_event(uint16_t function, uint16_t watched) {
     return false;
 }
 
-int16_t wait_event(uint16_t watched) {
+bool pointer_moved() {
+    uint16_t ax = MOUSE_MOTION, bx = 0, cx = 0, dx = 0;
+    mouse_call(ax, bx, cx, dx);
+    return cx != 0 || dx != 0;
+}
+
+uint8_t shift_state() {
+    dos::Registers in, out;
+    in.ax = pc::word(SHIFT_FLAGS, 0);
+    dos::int86(KEYBOARD_BIOS, in, out);
+    return pc::lo(out.ax);
+}
+
+int16_t wait_event(uint16_t watched, bool motion) {
     for (;;) {
         if (take_interrupt()) return EVENT_INTERRUPT;
         if (dos::close_requested()) return EVENT_CLOSE;
         if (key_waiting()) {
             const int key = take_key();
+            key_extended = false;
             if (key != 0) return static_cast<int16_t>(key);
             // An extended key: its second code is the event. It is waiting
             // already, and taken now, so that nothing comes between them.
             if (key_waiting()) {
                 const int second = take_key();
+                key_extended = true;
                 if (second != 0) return static_cast<int16_t>(second);
             }
             continue;
         }
         if (button_event(5, watched)) return EVENT_PRESS;
         if (button_event(6, watched)) return EVENT_RELEASE;
+        if (motion && mouse_present && pointer_moved()) return EVENT_MOVE;
         if (dos::input_ended()) throw SessionEnded{Ending::input_ended};
     }
 }

@@ -1,5 +1,7 @@
 #include "editor/screen.h"
 
+#include <string>
+
 #include "editor/font_data.h"
 #include "editor/input.h"
 #include "graphics/core/graphics.h"
@@ -7,32 +9,10 @@
 namespace {
 
 constexpr uint8_t FRAME_COLOUR = 15;
-constexpr uint8_t BACKGROUND_COLOUR = 8;
-constexpr uint8_t LINE_COLOUR = 2;
+constexpr uint8_t LINE_COLOUR = TABLE_LINE_COLOUR;
 constexpr uint8_t STROKE_COLOUR = 15;
 constexpr uint8_t HELP_COLOUR = 12;
 constexpr uint8_t MESSAGE_COLOUR = 14 ^ BACKGROUND_COLOUR;  // yellow over the background
-
-constexpr int GRID_RIGHT = GRID_LEFT + 8 * CELL_PITCH;    // 156
-constexpr int GRID_BOTTOM = GRID_TOP + 8 * CELL_PITCH;    // 196
-constexpr int TABLE_RIGHT = TABLE_LEFT + 8 * CELL_PITCH;  // 476
-constexpr int TABLE_BOTTOM = GRID_TOP + 16 * CELL_PITCH;  // 332
-
-// Centre of grid point (column, row), in screen pixels.
-constexpr int grid_x(int column) {
-    return GRID_LEFT + 8 + CELL_PITCH * column;
-}
-constexpr int grid_y(int row) {
-    return GRID_TOP + 8 + CELL_PITCH * row;
-}
-
-// Top-left pixel of glyph code g, one pixel inside its table cell's lines.
-constexpr int cell_x(int g) {
-    return TABLE_LEFT + 1 + CELL_PITCH * (g % 8);
-}
-constexpr int cell_y(int g) {
-    return GRID_TOP + 1 + CELL_PITCH * (g / 8);
-}
 
 void line(int x1, int y1, int x2, int y2) {
     GraphState.driver.draw_line(static_cast<int16_t>(x1), static_cast<int16_t>(y1),
@@ -70,7 +50,9 @@ void store_work_glyph(uint8_t g) {
         target.slot[n++] = STROKE_END;
 }
 
-bool message_shown = false;
+// The message on the line while message_on: a copy, cut to the line's room.
+std::string message_shown;
+bool message_on = false;
 
 // Drawn again to remove it, as everything on this screen.
 void draw_message(const char* text) {
@@ -89,10 +71,19 @@ void draw_message(const char* text) {
 
 const char* const GLYPH_FULL_MESSAGE = "The glyph is full (24 strokes)";
 
+void show_editing_message(const char* text) {
+    const std::string fitted = std::string(text).substr(0, MESSAGE_CHARS);
+    if (message_on && message_shown == fitted) return;
+    clear_editing_message();
+    message_shown = fitted;
+    draw_message(message_shown.c_str());
+    message_on = true;
+}
+
 void clear_editing_message() {
-    if (!message_shown) return;
-    draw_message(GLYPH_FULL_MESSAGE);
-    message_shown = false;
+    if (!message_on) return;
+    draw_message(message_shown.c_str());
+    message_on = false;
 }
 
 void fill_background(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
@@ -108,7 +99,7 @@ void fill_background(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
 }
 
 void draw_editor_screen() {
-    message_shown = false;
+    message_on = false;
     hide_mouse();
     GraphState.driver.begin_draw();
 
@@ -125,7 +116,7 @@ void draw_editor_screen() {
     vertical_lines(9, TABLE_LEFT, GRID_TOP, TABLE_BOTTOM);
 
     GraphState.text_colour = HELP_COLOUR;
-    set_text_position(80, 400);
+    set_text_position(TEXT_LEFT, HELP_LINE_Y);
     put_text("Press ESC when finished ...");
 
     show_mouse();
@@ -211,11 +202,15 @@ void on_press(int16_t x, int16_t y) {
     }
     int16_t centre_y, centre_x, column, row;
     if (!hit_test(x, y, TABLE_AREA, centre_y, centre_x, column, row)) return;
+    select_glyph(static_cast<uint8_t>(8 * row + column));
+}
 
+void select_glyph(uint8_t code) {
+    EditorState& st = editor.state;
     hide_mouse();
     GraphState.driver.begin_draw();
     draw_work_glyph();
-    st.selected_glyph = static_cast<uint8_t>(8 * row + column);
+    st.selected_glyph = code & 0x7F;
     st.stroke_count = 0;
     load_work_glyph();
     st.anchor_valid = false;
@@ -230,8 +225,7 @@ void on_release(int16_t x, int16_t y) {
     if (!hit_test(x, y, GRID_AREA, centre_y, centre_x, column, row)) return;
     if (column == st.anchor_col && row == st.anchor_row) return;
     if (st.stroke_count >= GLYPH_SLOTS) {
-        if (!message_shown) draw_message(GLYPH_FULL_MESSAGE);
-        message_shown = true;
+        show_editing_message(GLYPH_FULL_MESSAGE);
         return;
     }
 

@@ -4,10 +4,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int CELL_PITCH = 17;  // pixels from one grid or table line to the next
-constexpr int GRID_LEFT = 20;
-constexpr int GRID_TOP = 60;
-constexpr int TABLE_LEFT = 340;
+#include "editor/layout.h"
 
 struct HitArea {
     int16_t columns;
@@ -27,13 +24,16 @@ int hit_test(int16_t x, int16_t y, const HitArea& area, int16_t& centre_y, int16
              int16_t& column, int16_t& row);
 void load_work_glyph();
 void on_press(int16_t x, int16_t y);
+// What a press on a glyph's table cell does: the grid shows that glyph,
+// loaded into the work glyph, and the anchor is cleared.
+void select_glyph(uint8_t code);
 void on_release(int16_t x, int16_t y);
 
-// The line under the grid that tells that a release could not add or remove
-// a stroke because the glyph holds 24. It stays until the next action.
-constexpr int16_t MESSAGE_X = GRID_LEFT;
-constexpr int16_t MESSAGE_Y = GRID_TOP + 8 * CELL_PITCH + 16;
+// The message line under the grid (MESSAGE_X, MESSAGE_Y): one message at a
+// time, such as the one that tells that a release could not add or remove a
+// stroke because the glyph holds 24. It stays until the next action.
 extern const char* const GLYPH_FULL_MESSAGE;
+void show_editing_message(const char* text);
 void clear_editing_message();
 
 // Paints a rectangle in the background colour with the replace operation,
