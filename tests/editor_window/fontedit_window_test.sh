@@ -1,11 +1,12 @@
 #!/bin/bash
 # fontedit in a real window, driven like a person with xdotool: a drag on the
 # grid with the real pointer (through the window's scaling), Escape, the save
-# question and a typed name, then the saved bytes are checked. Then what goes
-# wrong: a save that fails and is tried again, a full device and giving up,
-# the window's close button at the question and while editing, Ctrl-C and
-# Ctrl-D typed in a real terminal, a NUL in a piped name, and the start
-# without default fonts. Runs under xvfb-run.
+# question and a typed name, then the saved bytes are checked; a glyph drawn,
+# a stroke undone and redone, Ctrl+S, the title. Then what goes wrong: a save
+# that fails and is tried again, a full device and giving up, the window's
+# close button at the question and while editing, Ctrl-C and Ctrl-D typed in
+# a real terminal, a NUL in a piped name, and the start without default
+# fonts. Runs under xvfb-run.
 set -u
 
 FONTEDIT=$1
@@ -47,7 +48,7 @@ start() {
 # Waits for the window, makes it larger than the picture (4:3 content
 # scaled by 1.25, centred) and focuses it.
 window() {
-    wid=$(timeout 20 xdotool search --sync --name strokefont | head -1)
+    wid=$(timeout 20 xdotool search --sync --name fontedit | head -1)
     [ -n "$wid" ] || fail "no window appeared"
     xdotool windowsize --sync "$wid" 1000 600
     sleep 0.5
@@ -105,6 +106,43 @@ xdotool key Return
 finish
 expect_status 0 "a save"
 expect_stroke_font saved.fnt
+passed=$((passed + 1))
+
+# --- A glyph drawn, a stroke undone and redone, Ctrl+S, then the end ---
+# Two strokes in glyph 0; the second (from grid point (2, 1) to (6, 1)) is
+# 0x6266 in the file's y-up form.
+start designed.fnt  # FILE: a new font to be saved there
+window
+drag_stroke
+xdotool mousemove --window "$wid" $(at 62 85); step
+xdotool mousedown 1; step
+xdotool mousemove --window "$wid" $(at 100 85); step
+xdotool mousemove --window "$wid" $(at 130 85); step
+xdotool mouseup 1; step
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "designed.fnt * - fontedit" ] || fail "the title before saving is '$title'"
+xdotool key ctrl+z; step
+xdotool key ctrl+z; step
+# Both undone: the font is the empty one it started as, and unmarked.
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "designed.fnt - fontedit" ] || fail "the title after two undos is '$title'"
+xdotool key ctrl+y; step
+xdotool key ctrl+shift+z; step
+xdotool key ctrl+s; step
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "designed.fnt - fontedit" ] || fail "the title after Ctrl+S is '$title'"
+[ -f designed.fnt ] || fail "Ctrl+S wrote no file"
+kill -0 "$pid" 2>/dev/null || fail "Ctrl+S ended the editor"
+xdotool key ctrl+z; step  # after the save: not in the file
+xdotool key Escape; step
+xdotool type n
+finish
+expect_status 0 "Ctrl+S, then n at the end"
+[ "$(stat -c %s designed.fnt)" -eq 6144 ] || fail "designed.fnt is not 6,144 bytes"
+first=$(od -An -tx1 -N6 designed.fnt | tr -d ' ')
+[ "$first" = "15516662ffff" ] || fail "glyph 0 of designed.fnt starts with $first, not 15516662ffff"
+rest=$(od -An -tx1 -j6 -v designed.fnt | tr -d ' \n' | tr -d f)
+[ -z "$rest" ] || fail "bytes other than FFh after the two strokes in designed.fnt"
 passed=$((passed + 1))
 
 # --- A failed save asks again, and the next name saves ---

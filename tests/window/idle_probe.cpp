@@ -6,14 +6,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -25,32 +22,11 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/window/probe_figures.h"
 
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-// CPU time of the whole process: the scheduler's exact run time of every
-// thread (/proc/self/task/*/schedstat), in seconds. getrusage's figure is
-// sampled at timer ticks and overstates a process that wakes on timers.
-double cpu_seconds() {
-    double total = 0.0;
-    bool any = false;
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long run_ns = 0;
-        if (in >> run_ns) {
-            total += static_cast<double>(run_ns) / 1e9;
-            any = true;
-        }
-    }
-    if (any) return total;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double rusage_seconds() {
     rusage u{};
@@ -76,7 +52,7 @@ uint8_t read_key() {
 // Spins on the key status for `seconds`; returns CPU % of one core (and, in
 // `tick_sampled`, getrusage's figure) and the spin count.
 double spin(double seconds, long& spins, double& tick_sampled) {
-    const double cpu0 = cpu_seconds(), rusage0 = rusage_seconds();
+    const double cpu0 = probe::cpu_seconds(), rusage0 = rusage_seconds();
     const auto t0 = steady::now();
     spins = 0;
     while (std::chrono::duration<double>(steady::now() - t0).count() < seconds) {
@@ -85,7 +61,7 @@ double spin(double seconds, long& spins, double& tick_sampled) {
     }
     const double wall = std::chrono::duration<double>(steady::now() - t0).count();
     tick_sampled = 100.0 * (rusage_seconds() - rusage0) / wall;
-    return 100.0 * (cpu_seconds() - cpu0) / wall;
+    return 100.0 * (probe::cpu_seconds() - cpu0) / wall;
 }
 
 // Sends `count` keys with `send` at irregular moments while the program spins,
@@ -118,17 +94,14 @@ std::vector<double> latencies(int count, Send send) {
     return out;
 }
 
-void report_latency(const char* what, std::vector<double> ms) {
-    if (ms.empty()) {
+void report_latency(const char* what, const std::vector<double>& ms) {
+    const std::optional<probe::Spread> s = probe::spread(ms);
+    if (!s) {
         std::printf("%s: no key arrived\n", what);
         return;
     }
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms)
-        sum += v;
     std::printf("%s: key delay over %zu keys: mean %.2f ms, median %.2f ms, max %.2f ms\n", what,
-                ms.size(), sum / ms.size(), ms[ms.size() / 2], ms.back());
+                s->count, s->mean, s->median, s->max);
 }
 
 }  // namespace
