@@ -67,6 +67,7 @@ class FakePage final : public web::Page {
     void text_mode(bool text) override { modes.push_back(text); }
     void hide_pointer(bool hide) override { pointer_hidden = hide; }
     void speaker(bool on, double hz) override { tones.push_back({on, hz}); }
+    void set_title(const char* utf8) override { titles.push_back(utf8); }
 
     double time() const { return now_; }
 
@@ -74,6 +75,7 @@ class FakePage final : public web::Page {
     std::vector<double> waits;
     std::vector<Shown> shown;
     std::vector<bool> modes;
+    std::vector<std::string> titles;
     bool pointer_hidden = false;
     struct Tone {
         bool on;
@@ -156,7 +158,11 @@ TEST(dom_keys, key_names_and_modifiers_become_dos_keys) {
         {"Tab", 0, {{false, 9}}},
         {"Tab", PageEvent::SHIFT, {{true, 0x0F}}},
         {"ArrowUp", 0, {{true, 0x48}}},
-        {"ArrowLeft", PageEvent::CTRL, {{true, 0x4B}}},
+        {"ArrowLeft", 0, {{true, 0x4B}}},
+        {"ArrowLeft", PageEvent::CTRL, {{true, 0x73}}},  // Ctrl with a cursor key: its own code
+        {"ArrowUp", PageEvent::CTRL | PageEvent::SHIFT, {{true, 0x8D}}},
+        {"PageDown", PageEvent::CTRL, {{true, 0x76}}},
+        {"ArrowUp", PageEvent::CTRL | PageEvent::ALT, {{true, 0x48}}},
         {"PageDown", 0, {{true, 0x51}}},
         {"Delete", 0, {{true, 0x53}}},
         {"F1", 0, {{true, 0x3B}}},
@@ -175,6 +181,64 @@ TEST(dom_keys, key_names_and_modifiers_become_dos_keys) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " modifiers " + std::to_string(c.modifiers));
         EXPECT_EQ(web::dom_key_to_dos(c.key, c.modifiers), c.keys);
+    }
+}
+
+TEST_F(WebHostTest, each_key_brings_the_shift_flags_it_was_typed_with) {
+    using web::PageEvent;
+    page_.now(key_event("Z", PageEvent::CTRL | PageEvent::SHIFT));
+    page_.now(key_event("z", PageEvent::CTRL));
+    page_.now(key_event("ArrowUp", PageEvent::ALT | PageEvent::CTRL));
+    page_.now(terminal_byte('t', true));  // the terminal's bytes carry none
+    poll_keys();
+    const struct {
+        uint8_t code;
+        uint8_t flags;  // INT 16h AH=02h right after the read
+    } reads[] = {{26, 0x06}, {26, 0x04}, {0, 0x0C}, {0x48, 0x0C}, {'t', 0x00}};
+    for (const auto& r : reads) {
+        EXPECT_EQ(pc::lo(interrupt_call(machine_, DOS, 0x0800).ax), r.code);
+        EXPECT_EQ(pc::lo(interrupt_call(machine_, 0x16, 0x0200).ax), r.flags) << int(r.code);
+    }
+}
+
+TEST_F(WebHostTest, the_page_shows_the_title_the_program_sets) {
+    auto set_title = [&](const std::string& title) {
+        for (size_t i = 0; i <= title.size(); ++i)
+            machine_.write8(0x20000 + static_cast<uint32_t>(i), i < title.size() ? title[i] : 0);
+        pc::Registers r;
+        r.ax = 0x168E;
+        r.dx = 0;
+        r.es = 0x2000;
+        machine_.interrupt(0x2F, r);
+    };
+    set_title("font.fnt * - fontedit");
+    set_title("caf\xE9.fnt");
+    set_title("");
+    EXPECT_EQ(page_.titles,
+              (std::vector<std::string>{"font.fnt * - fontedit", "caf\xEF\xBF\xBD.fnt", ""}));
+}
+
+// A program that draws in answer to a pointer move shows its drawing in the
+// frame that moves the arrow, not one frame later.
+TEST_F(WebHostTest, what_a_program_draws_for_a_move_shows_in_the_frame_with_the_arrow) {
+    set_mode(0x12);
+    interrupt_call(machine_, MOUSE, 0x0000);
+    interrupt_call(machine_, MOUSE, 0x0001);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        page_.wait(100.0);  // the last frame long gone
+        page_.now(pointer(web::PageEvent::pointer_move, 100 + 40 * i, 200, 640, 480));
+        const int x = 100 + 40 * i;
+        while (machine_.mouse_x() != x)
+            poll_keys();
+        const size_t frames = page_.shown.size();
+        machine_.write8(0xA0000 + 80 * 10 + static_cast<uint32_t>(i), 0xFF);  // the answer
+        const double drawn = page_.time();
+        while (page_.shown.size() == frames)
+            poll_keys();
+        EXPECT_EQ(page_.shown.size(), frames + 1) << "one frame, with both";
+        EXPECT_FALSE(machine_.vga().dirty()) << "the frame shows the drawing";
+        EXPECT_LT(page_.time() - drawn, 1000.0 / 60) << "within a frame";
     }
 }
 

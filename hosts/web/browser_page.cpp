@@ -50,6 +50,9 @@ EM_JS(void, page_hide_pointer, (int hide), {
 EM_JS(void, page_speaker, (int on, double hz), {
     Module.webPage.speaker(on !== 0, hz);
 });
+EM_JS(void, page_set_title, (const char* title), {
+    Module.webPage.setTitle(UTF8ToString(title));
+});
 EM_JS(void, page_program_ended, (const char* name, int status), {
     Module.webPage.programEnded(UTF8ToString(name), status);
 });
@@ -73,6 +76,7 @@ class BrowserPage final : public Page {
     void text_mode(bool text) override { page_text_mode(text ? 1 : 0); }
     void hide_pointer(bool hide) override { page_hide_pointer(hide ? 1 : 0); }
     void speaker(bool on, double hz) override { page_speaker(on ? 1 : 0, hz); }
+    void set_title(const char* utf8) override { page_set_title(utf8); }
 };
 
 constexpr uint8_t DOS_SERVICES = 0x21;
@@ -91,6 +95,7 @@ void run_program(const char* name, const std::function<int()>& program) {
         pc::Machine machine(clock, &host);
         dos::attach(&machine);
         const int status = program();
+        page.set_title("");  // the program's title goes with it
         std::fflush(stdout);
         page_program_ended(name, status);
         std::printf("\n[%s ended with status %d. Press a key to start it again.]\n", name, status);

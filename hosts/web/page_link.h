@@ -61,6 +61,9 @@ class Page {
     virtual void hide_pointer(bool hide) = 0;
     // The speaker: a square wave of `hz` while on.
     virtual void speaker(bool on, double hz) = 0;
+    // The program's title (UTF-8) for the page's own (the document's title);
+    // empty: the page's own title again.
+    virtual void set_title(const char* utf8) = 0;
 };
 
 }  // namespace web

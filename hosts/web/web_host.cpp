@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hosts/common/title.h"
 #include "platform/machine.h"
 
 namespace web {
@@ -61,7 +62,9 @@ std::vector<DosKey> dom_key_to_dos(const char* key, int32_t modifiers) {
     const bool ctrl = (modifiers & PageEvent::CTRL) != 0;
     const bool alt = (modifiers & PageEvent::ALT) != 0;
     for (const auto& k : DOM_NAMES) {
-        if (k.name == name) return {hosts::dos_key(k.key, (modifiers & PageEvent::SHIFT) != 0)};
+        if (k.name == name) {
+            return {hosts::dos_key(k.key, (modifiers & PageEvent::SHIFT) != 0, ctrl && !alt)};
+        }
     }
     const char32_t c = single_code_point(name);
     if (c == 0) return {};  // another named key (Shift, F11, ...)
@@ -77,9 +80,22 @@ std::vector<DosKey> dom_key_to_dos(const char* key, int32_t modifiers) {
     return {};
 }
 
+uint8_t dom_shift_flags(int32_t modifiers) {
+    uint8_t flags = 0;
+    if (modifiers & PageEvent::SHIFT) flags |= pc::shift_flag::LEFT_SHIFT;
+    if (modifiers & PageEvent::CTRL) flags |= pc::shift_flag::CTRL;
+    if (modifiers & PageEvent::ALT) flags |= pc::shift_flag::ALT;
+    return flags;
+}
+
 WebHost::WebHost(Page& page) : page_(page) {
     const double now = page_.now_ms();
-    busy_at_ = last_input_poll_end_ = last_yield_ = next_frame_ = now;
+    busy_at_ = settle_until_ = pending_since_ = last_input_poll_end_ = last_yield_ = next_frame_ =
+        now;
+}
+
+void WebHost::title_changed(pc::Machine& m) {
+    page_.set_title(hosts::title_as_utf8(m.title()).c_str());
 }
 
 bool WebHost::graphics(const pc::Machine& m) const {
@@ -132,7 +148,10 @@ void WebHost::poll(pc::Machine& m, pc::Poll why) {
     // for input, though a long stretch of them still hands the browser a turn.
     const bool input_poll = why == pc::Poll::keyboard || why == pc::Poll::mouse;
     if (!input_poll) clock_watched_ = true;
-    if (input_poll && now - last_input_poll_end_ > WORK_GAP_MS) busy_at_ = now;
+    if (input_poll && now - last_input_poll_end_ > WORK_GAP_MS) {
+        busy_at_ = now;
+        if (now < settle_until_) settle_until_ = now + SETTLE_MS;  // still answering
+    }
     if (graphics(m) && m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
     pump(m);
     if (graphics(m)) maybe_present(m, now);
@@ -147,7 +166,7 @@ void WebHost::poll(pc::Machine& m, pc::Poll why) {
 
 double WebHost::idle_timeout(double now) const {
     double timeout = clock_watched_ ? CLOCK_WATCH_WAIT_MS : IDLE_WAIT_MS;
-    if (frame_pending_) timeout = std::min(timeout, std::max(0.0, next_frame_ - now));
+    if (frame_pending_) timeout = std::min(timeout, std::max(0.0, frame_due() - now));
     return timeout;
 }
 
@@ -171,7 +190,10 @@ void WebHost::pump(pc::Machine& m) {
         if (n < std::size(events)) break;
     }
     update_page_pointer(m);
-    if (delivered) busy_at_ = page_.now_ms();
+    if (delivered) {
+        busy_at_ = page_.now_ms();
+        settle_until_ = busy_at_ + SETTLE_MS;
+    }
 }
 
 bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
@@ -179,7 +201,7 @@ bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
         case PageEvent::key: {
             PageEvent copy = e;
             copy.text[sizeof copy.text - 1] = '\0';
-            return push_keys(m, dom_key_to_dos(copy.text, e.a));
+            return push_keys(m, dom_key_to_dos(copy.text, e.a), dom_shift_flags(e.a));
         }
         case PageEvent::terminal:
             // The terminal's interrupt character is a signal to the program,
@@ -222,12 +244,12 @@ bool WebHost::handle(pc::Machine& m, const PageEvent& e) {
 }
 
 // Keys from the picture and from the terminal go to the one keyboard.
-bool WebHost::push_keys(pc::Machine& m, const std::vector<DosKey>& keys) {
+bool WebHost::push_keys(pc::Machine& m, const std::vector<DosKey>& keys, uint8_t shift_flags) {
     for (const DosKey& k : keys) {
         if (k.extended) {
-            m.push_extended_key(k.code);
+            m.push_extended_key(k.code, shift_flags);
         } else {
-            m.push_key(k.code);
+            m.push_key(k.code, shift_flags);
         }
     }
     return !keys.empty();
@@ -268,12 +290,18 @@ void WebHost::maybe_present(pc::Machine& m, double now) {
     const int cx = m.mouse_x() / mouse_x_scale(m), cy = m.mouse_y();
     const bool cursor_changed =
         shown != drawn_cursor_shown_ || (shown && (cx != drawn_cursor_x_ || cy != drawn_cursor_y_));
-    frame_pending_ = m.vga().dirty() || cursor_changed || force_present_;
-    if (!frame_pending_ || now < next_frame_) return;
+    const bool pending = m.vga().dirty() || cursor_changed || force_present_;
+    if (pending && !frame_pending_) pending_since_ = now;
+    frame_pending_ = pending;
+    if (!frame_pending_ || now < frame_due()) return;
     present(m);
     frame_pending_ = false;
     // The browser paints only once the program hands it a turn.
     yield_to_page(m, 0.0);
+}
+
+double WebHost::frame_due() const {
+    return std::max(next_frame_, std::min(settle_until_, pending_since_ + frame_period_));
 }
 
 void WebHost::present(pc::Machine& m) {

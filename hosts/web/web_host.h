@@ -16,8 +16,11 @@ namespace web {
 
 // A DOM KeyboardEvent (its key name and modifier bits, PageEvent::SHIFT...)
 // as DOS keys: characters, control codes, Ctrl+letter 1-26 and extended
-// keys. Empty when the key means nothing to DOS.
+// keys (Ctrl with the cursor keys has codes of its own). Empty when the key
+// means nothing to DOS.
 std::vector<hosts::DosKey> dom_key_to_dos(const char* key, int32_t modifiers);
+// A key record's modifier bits as the BIOS's shift flags (pc::shift_flag).
+uint8_t dom_shift_flags(int32_t modifiers);
 
 class WebHost final : public pc::Host {
   public:
@@ -29,6 +32,7 @@ class WebHost final : public pc::Host {
     void speaker(pc::Machine& m, bool on, uint32_t divisor) override;
     void console_write(pc::Machine& m, uint8_t ch) override;
     bool pointer_present() const override { return true; }
+    void title_changed(pc::Machine& m) override;
 
     // Scans out and shows a frame now, whatever the frame rate.
     void present(pc::Machine& m);
@@ -43,6 +47,11 @@ class WebHost final : public pc::Host {
     // and the picture unchanged, mean the program waits for input.
     static constexpr double IDLE_AFTER_MS = 2.0;
     static constexpr double WORK_GAP_MS = 0.05;
+    // After input, a frame waits until the program has answered it: until it
+    // has polled for this long without working in between, so that what it
+    // draws for a pointer move shows in the frame that moves the arrow; never
+    // longer than one frame period.
+    static constexpr double SETTLE_MS = 1.0;
     // An idle wait ends when input arrives; this bounds it when none does, and
     // the shorter one bounds it for a program that also watches the clock.
     static constexpr double IDLE_WAIT_MS = 1000.0;
@@ -51,11 +60,14 @@ class WebHost final : public pc::Host {
   private:
     void pump(pc::Machine& m);
     bool handle(pc::Machine& m, const PageEvent& e);  // true when input reached the program
-    bool push_keys(pc::Machine& m, const std::vector<hosts::DosKey>& keys);
+    bool push_keys(pc::Machine& m, const std::vector<hosts::DosKey>& keys, uint8_t shift_flags = 0);
     void pointer_to_machine(pc::Machine& m, const PageEvent& e);
     void release_buttons(pc::Machine& m);
     void update_page_pointer(pc::Machine& m);
     void maybe_present(pc::Machine& m, double now);
+    // When the pending frame may be shown: not before the frame period since
+    // the last, and once the program has settled after its input.
+    double frame_due() const;
     void yield_to_page(pc::Machine& m, double timeout_ms);
     double idle_timeout(double now) const;
     bool graphics(const pc::Machine& m) const;
@@ -79,6 +91,8 @@ class WebHost final : public pc::Host {
     bool page_pointer_hidden_ = false;
 
     double busy_at_ = 0.0;
+    double settle_until_ = 0.0;  // a frame after input waits until then
+    double pending_since_ = 0.0;
     double last_input_poll_end_ = 0.0;
     double last_yield_ = 0.0;
     bool clock_watched_ = false;  // timed reads since the last idle wait

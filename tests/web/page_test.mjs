@@ -252,11 +252,13 @@ test('a new font: questions in the terminal, strokes with the mouse, saved to th
 
   await page.goto(url());
   await waitForTerminal('Do you want edit an existing FNT? (y) ');
+  const pageTitle = await page.title();  // the program sets its own once it edits
   await page.keyboard.type('n');  // into the terminal pane, which has the keyboard
   await page.waitForFunction(() => webPage.stats.frames > 0 && document.activeElement.id === 'picture', WAIT);
   await settled();
   await drawSession();
   await comparePicture(join(folder, 'edited.png'), 'edited');
+  assert.equal(await page.title(), 'new font * - fontedit', "the program's title, with the unsaved mark");
   // The screenshot button saves the same picture (a click without moving
   // the pointer, which would move the arrow).
   await page.$eval('#screenshot', (b) => b.click());
@@ -278,6 +280,7 @@ test('a new font: questions in the terminal, strokes with the mouse, saved to th
   assert.deepEqual(new Uint8Array(readFileSync(join(folder, 'test.fnt'))), expected, 'the headless save');
   assert.deepEqual(await page.evaluate(() => webPage.stats.ended), [{ name: 'fontedit', status: 0 }]);
   await waitForTerminal('[fontedit ended with status 0. Press a key to start it again.]');
+  assert.equal(await page.title(), pageTitle, "the page's own title once the program has ended");
 });
 
 test('after a reload the saved font is in the store and loads by its name', async () => {

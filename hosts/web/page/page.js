@@ -464,6 +464,8 @@
 
   // --- What the program's host calls ---
 
+  const pageTitle = document.title;  // for when the program sets none
+
   const webPage = {
     events,
     stats,
@@ -474,6 +476,7 @@
     textMode: showTextMode,
     hidePointer(hide) { canvas.style.cursor = hide ? 'none' : 'default'; },
     speaker(on, hz) { audio.pending.push({ t: performance.now(), on, hz }); },
+    setTitle(title) { document.title = title || pageTitle; },
     programEnded(name, status) { stats.ended.push({ name, status }); },
     storeReady() {
       storeOpen = true;
