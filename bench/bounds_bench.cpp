@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

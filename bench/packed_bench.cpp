@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/run_times.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/packed/packed.h"
 #include "hosts/headless/headless.h"
 

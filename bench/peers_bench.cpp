@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/peers.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

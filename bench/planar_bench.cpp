@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

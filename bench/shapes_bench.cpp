@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/run_times.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

@@ -4,9 +4,9 @@
 // n times one.
 #include <benchmark/benchmark.h>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 
 namespace {

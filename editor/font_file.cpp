@@ -81,7 +81,7 @@ class WordReader {
             }
             b = buffer_[at_++];
         }
-        w = static_cast<StrokeCode>(bytes[0] | bytes[1] << 8);
+        w = fnt_word(bytes[0], bytes[1]);
         return Got::word;
     }
 
@@ -126,8 +126,7 @@ class WordReader {
 };
 
 bool write_item(StrokeCode word, FILE* f) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(word),
-                                    static_cast<unsigned char>(word >> 8)};
+    const unsigned char bytes[2] = {fnt_low_byte(word), fnt_high_byte(word)};
     return std::fwrite(bytes, 2, 1, f) == 1;
 }
 

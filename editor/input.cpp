@@ -3,6 +3,7 @@
 #include "editor/console.h"
 #include "editor/interrupts.h"
 #include "graphics/core/graphics.h"
+#include "platform/dos.h"
 
 uint16_t mouse_present = 0;
 bool key_extended = false;

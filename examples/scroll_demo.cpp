@@ -17,6 +17,7 @@
 #include "graphics/core/graphics.h"
 #include "hosts/headless/headless.h"
 #include "hosts/window/run_program.h"
+#include "platform/dos.h"
 
 namespace {
 

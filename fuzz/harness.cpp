@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 
 namespace fuzz {
 

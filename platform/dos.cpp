@@ -1,6 +1,7 @@
-// The DOS program's calls that are not inline: string instructions split at
-// segment wraps, far copies, int86 and conventional memory.
-#include "platform/dos.h"
+// The DOS program's calls that are out of line in both forms (string
+// instructions split at segment wraps, far copies, int86 and conventional
+// memory) and the machine's attachment.
+#include "platform/dos_inline.h"
 
 #include <algorithm>
 

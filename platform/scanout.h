@@ -2,18 +2,11 @@
 // adapter's registers only (never from the library's variables).
 #pragma once
 #include <cstdint>
-#include <vector>
 
+#include "platform/frame.h"
 #include "platform/vga.h"
 
 namespace pc {
-
-// One picture at the mode's native resolution, 0xAARRGGBB per pixel (alpha FFh).
-struct Frame {
-    uint16_t width = 0;
-    uint16_t height = 0;
-    std::vector<uint32_t> pixels;
-};
 
 // Fills `frame` with the picture the adapter shows now. Text modes give an
 // empty frame (width 0): text mode is the host's terminal.

@@ -8,7 +8,7 @@
 
 #include "hosts/headless/headless.h"
 #include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "tests/interrupt_call.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 // The twelve public slots, in table order (pixel_address, private to the
 // drivers, left out).

@@ -12,7 +12,7 @@
 #include "editor/fontedit.h"
 #include "editor/input.h"
 #include "editor/screen.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "tests/editor_session.h"
 #include "tests/temp_folder.h"
 

@@ -251,9 +251,9 @@ TEST(fnt_text_form, blanks_and_line_ends_around_the_parts_are_accepted) {
     };
     fnt_text::Words want{};
     want.fill(fnt_text::STROKE_END);
-    want[32 * 24] = fnt_text::stroke_word(1, 1, 2, 2);
-    want[65 * 24] = fnt_text::stroke_word(0, 0, 3, 7);
-    want[65 * 24 + 2] = fnt_text::stroke_word(3, 7, 6, 0);
+    want[32 * 24] = make_stroke(1, 1, 2, 2);
+    want[65 * 24] = make_stroke(0, 0, 3, 7);
+    want[65 * 24 + 2] = make_stroke(3, 7, 6, 0);
     for (const std::string& t : texts) {
         SCOPED_TRACE(t);
         fnt_text::Words w{};

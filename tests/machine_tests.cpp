@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/headless.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "tests/interrupt_call.h"
 
 namespace {

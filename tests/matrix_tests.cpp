@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace figure {

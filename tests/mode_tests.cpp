@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 #include "tests/driver_slots.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/packed/packed.h"
 #include "hosts/headless/headless.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "graphics/core/clip.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/planar/planar.h"
 #include "hosts/headless/headless.h"
 

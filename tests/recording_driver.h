@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace fake {
 

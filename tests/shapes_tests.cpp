@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "tests/mode_figures.h"
 #include "tests/recording_driver.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 #include "recording_driver.h"
 

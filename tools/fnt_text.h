@@ -23,12 +23,14 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/text/fnt_format.h"
+
 namespace fnt_text {
 
-constexpr int GLYPHS = 128;
-constexpr int SLOTS = 24;
-constexpr int FILE_BYTES = GLYPHS * SLOTS * 2;  // 6,144
-constexpr uint16_t STROKE_END = 0xFFFF;
+constexpr int GLYPHS = FONT_GLYPHS;
+constexpr int SLOTS = GLYPH_SLOTS;
+constexpr int FILE_BYTES = FNT_FILE_BYTES;
+using ::STROKE_END;
 
 using Words = std::array<uint16_t, GLYPHS * SLOTS>;  // glyph g slot s at 24 g + s
 using Bytes = std::array<uint8_t, FILE_BYTES>;
@@ -39,15 +41,11 @@ inline const char* const HEADER =
     "# one stroke per line as \"ax,ay bx,by\" (x rightward, y upward, 0..15);\n"
     "# \"end\" marks an empty slot that a later stroke follows.\n";
 
-inline uint16_t stroke_word(int ax, int ay, int bx, int by) {
-    return static_cast<uint16_t>(ax | (ay << 4) | (bx << 8) | (by << 12));
-}
-
 inline Bytes bytes_from_words(const Words& w) {
     Bytes b{};
     for (size_t i = 0; i < w.size(); ++i) {
-        b[2 * i] = static_cast<uint8_t>(w[i]);
-        b[2 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
+        b[2 * i] = fnt_low_byte(w[i]);
+        b[2 * i + 1] = fnt_high_byte(w[i]);
     }
     return b;
 }
@@ -55,7 +53,7 @@ inline Bytes bytes_from_words(const Words& w) {
 inline Words words_from_bytes(const Bytes& b) {
     Words w{};
     for (size_t i = 0; i < w.size(); ++i) {
-        w[i] = static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        w[i] = fnt_word(b[2 * i], b[2 * i + 1]);
     }
     return w;
 }
@@ -84,8 +82,8 @@ inline std::string text_from_words(const Words& w) {
             if (v == STROKE_END) {
                 std::snprintf(line, sizeof line, "  end\n");
             } else {
-                std::snprintf(line, sizeof line, "  %d,%d %d,%d\n", v & 0xF, (v >> 4) & 0xF,
-                              (v >> 8) & 0xF, v >> 12);
+                std::snprintf(line, sizeof line, "  %d,%d %d,%d\n", stroke_ax(v), stroke_ay(v),
+                              stroke_bx(v), stroke_by(v));
             }
             out += line;
         }
@@ -248,7 +246,7 @@ inline bool words_from_text(const std::string& text, Words& w, std::string& erro
                     v[2 * p + k] = n;
                 }
             }
-            word = stroke_word(v[0], v[1], v[2], v[3]);
+            word = make_stroke(v[0], v[1], v[2], v[3]);
             if (word == STROKE_END) {
                 return fail("15,15 15,15 is the end marker, not a stroke: write \"end\"");
             }

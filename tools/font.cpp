@@ -11,20 +11,19 @@ namespace kit {
 
 namespace {
 
-// The editor's deleted-slot marker 0xEEEE as it would stand in a file (its
-// rows flipped), and as written unconverted.
-constexpr uint16_t DELETED_IN_FILE = 0x9E9E;
-constexpr uint16_t DELETED_RAW = 0xEEEE;
+// The editor's deleted-slot marker as it would stand in a file (its rows
+// flipped), and as written unconverted.
+constexpr uint16_t DELETED_IN_FILE = flip_rows(STROKE_DELETED);
+constexpr uint16_t DELETED_RAW = STROKE_DELETED;
 // The word the editor's row flip turns into STROKE_END on loading.
-constexpr uint16_t READS_AS_END = 0x8F8F;
+constexpr uint16_t READS_AS_END = flip_rows(STROKE_END);
 
 Words words_of(const std::string& data) {
     Words w;
     w.fill(STROKE_END);
     const size_t words = std::min(data.size() / 2, w.size());
     for (size_t i = 0; i < words; ++i) {
-        w[i] = static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) |
-                                     static_cast<uint8_t>(data[2 * i + 1]) << 8);
+        w[i] = fnt_word(static_cast<uint8_t>(data[2 * i]), static_cast<uint8_t>(data[2 * i + 1]));
     }
     return w;
 }
@@ -48,11 +47,11 @@ bool off_grid(const Stroke& s) {
 }  // namespace
 
 Stroke decode(uint16_t w) {
-    return {{w & 0xF, (w >> 4) & 0xF}, {(w >> 8) & 0xF, w >> 12}};
+    return {{stroke_ax(w), stroke_ay(w)}, {stroke_bx(w), stroke_by(w)}};
 }
 
 uint16_t encode(const Stroke& s) {
-    return fnt_text::stroke_word(s.a.x, s.a.y, s.b.x, s.b.y);
+    return make_stroke(s.a.x, s.a.y, s.b.x, s.b.y);
 }
 
 std::vector<Stroke> glyph_strokes(const Words& font, int code) {

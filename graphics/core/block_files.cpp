@@ -3,7 +3,7 @@
 // text cursor and reported through the result; the program goes on.
 #include <cstdio>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/core/replace_file.h"
 
 // A failed write leaves an old file as it was, and the file written keeps the

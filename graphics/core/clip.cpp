@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "graphics/core/clip.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 bool clip_point(int16_t x, int16_t y) {
     return point_clipped(x, y);

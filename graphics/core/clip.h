@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 // ClipRect cut to the virtual screen: what drawing with clipping on may
 // touch. ClipRect keeps what the caller stored (get_clip returns it); the box

@@ -5,7 +5,7 @@
 // entry and exit the attribute controller's flip-flop is in its index state
 // (every read of input status 1 puts it there) and the CRTC index register
 // holds no value anyone relies on.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

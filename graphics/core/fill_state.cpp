@@ -1,7 +1,7 @@
 // ClipRect and fill-setting accessors, and clear_screen.
 #include <cstring>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 // A solid FillPattern, and the place clear_screen keeps the caller's pattern.

@@ -1,6 +1,6 @@
 // The library's one global record with its start-up values.
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 GraphStateRecord GraphState = {
     .plane_size = 65535,
@@ -38,7 +38,7 @@ GraphStateRecord GraphState = {
     .ellipse_style = 0xFF,
     .style_bits = 0,
     .packed_mode = 0,
-    .work = {},
+    .driver_work = {},
     // The single-precision value nearest to 0.017453 (0x3C8EF998).
     .deg_to_rad = 0.017453f,
     .world = {},

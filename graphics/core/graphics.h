@@ -10,10 +10,14 @@
 // Coordinates are signed 16-bit pixels of the virtual screen, x to the right,
 // y downward, (0, 0) at the top-left of video memory. World coordinates are
 // single-precision reals with y upward under the window graphics_init sets.
+//
+// This header needs nothing of the emulated machine. A program that writes
+// ports and memory itself includes platform/dos.h as well.
 #pragma once
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "graphics/text/fnt_format.h"
+#include "platform/dos_common.h"
 
 // ---------------------------------------------------------------------------
 // Shared types
@@ -32,20 +36,13 @@ struct ClipRect {
     int16_t x0, y0, x1, y1;
 };
 
-// Where a pixel lives in video memory, as the two drivers' pixel_address
-// variants report it. Planar: segment, offset, mask = 80h >> (x mod 8),
-// bit = x mod 8. Packed: offset in the window at video_seg and the 64 KB
-// bank, already selected in the bank register.
-struct PixelAddress {
-    uint16_t segment;
-    uint16_t offset;
-    uint8_t mask;
-    uint8_t bit;
-    uint8_t bank;
-};
+// Where a pixel lives in video memory: the drivers' own business
+// (graphics/core/internal.h).
+struct PixelAddress;
 
 // The thirteen driver slots, in table order. pixel_address is private to the
-// drivers (and char_setup); the other twelve are public.
+// drivers; the other twelve are public. graphics_init fills the table; no
+// slot may be called before.
 struct DriverTable {
     PixelAddress (*pixel_address)(int16_t x, int16_t y);
     void (*put_pixel)(int16_t x, int16_t y);
@@ -70,16 +67,6 @@ struct WorldWindow {
     float world_x0, world_y0;
     float world_x1, world_y1;
     float origin_x, origin_y;
-};
-
-// Loop state of the drivers; meaningless between calls.
-struct DriverWork {
-    uint16_t row_start;     // address of the current row
-    uint16_t line_step;     // bytes between rows, signed by direction
-    uint16_t err_straight;  // 2 x minor
-    uint16_t err_diagonal;  // 2 x (minor - major)
-    uint16_t span_bytes;
-    uint16_t rect_rows;
 };
 
 // The library's one global record; fields in declaration order.
@@ -114,7 +101,7 @@ struct GraphStateRecord {
     uint8_t ellipse_style;
     uint8_t style_bits;
     uint8_t packed_mode;
-    DriverWork work;
+    uint16_t driver_work[6];  // loop state of the drivers: no meaning between calls
     float deg_to_rad;
     WorldWindow world;
     DriverTable driver;
@@ -133,35 +120,9 @@ extern GraphStateRecord GraphState;
 constexpr uint32_t VIDEO_MEMORY_BYTES = 0x100000;
 
 // With clipping on, drawing touches only pixels that lie both inside ClipRect
-// and on the virtual screen (0..virtual_max_x, 0..virtual_max_y): the clip
-// routines cut to that box, and a ClipRect that shares no pixel with the
-// screen (inverted, or off it) clips everything away. ClipRect itself keeps
-// the edges as stored.
-//
-// True when (x, y) lies outside the clip and clipping is on.
-bool clip_point(int16_t x, int16_t y);
-// Cohen-Sutherland clip in place; true when the line is rejected. On
-// acceptance point 1 is the left end.
-bool clip_line(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
-// The clip of fill_rect: orders the corners by x (as clip_line does), rejects
-// a rectangle whose first corner then lies below its second, and clips to the
-// exact intersection with the clip. True when nothing is left to fill.
-bool clip_rect(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
-void order_rect4(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
-void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1);
-
-// What char_setup hands the draw_char routines.
-struct CharSetup {
-    dos::FarPtr glyph;   // first byte of the glyph
-    PixelAddress pixel;  // video position of the corner
-    uint16_t rows;       // char_height
-    // What is drawn of the text_hscale x text_vscale glyph: its first `lines`
-    // scan lines, of each its first `width` pixels (the rest is clipped).
-    uint32_t lines;
-    uint32_t width;
-};
-// True when the character is rejected (its corner lies outside the clip).
-bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out);
+// and on the virtual screen (0..virtual_max_x, 0..virtual_max_y), and a
+// ClipRect that shares no pixel with the screen (inverted, or off it) clips
+// everything away. ClipRect itself keeps the edges as stored.
 
 void clear_screen();
 // Note the order: bottom, right, top, left.
@@ -179,25 +140,15 @@ void get_fill(uint8_t* fill_colour, uint8_t* fill_aux, uint8_t* pattern_row, uin
 // ModeType is above 6.
 uint16_t graphics_init(uint8_t mode_type, uint8_t keep_screen);
 uint16_t graphics_close();
-uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen);
 uint16_t get_video_mode();
 void screen_off();
 void screen_on();
-void calibrate_delay();
-
-// The driver tables and pixel_address variants graphics_init installs.
-extern const DriverTable planar_driver;
-extern const DriverTable packed_driver;
-PixelAddress planar_pixel_address(int16_t x, int16_t y);       // ModeTypes 0, 1, 5
-PixelAddress planar_pixel_address_1024(int16_t x, int16_t y);  // ModeType 6
-PixelAddress packed_pixel_address(int16_t x, int16_t y);       // ModeTypes 2, 3, 4
 
 // ---------------------------------------------------------------------------
 // Display start, panning and split screen
 // ---------------------------------------------------------------------------
 
 void set_line_width(uint16_t width);
-void set_display_start();
 void set_start(int16_t x, int16_t y);
 // direction 0: start_x up, 1: start_x down, 2: start_y up, 3: start_y down.
 void scroll_screen(uint16_t count, uint16_t direction);
@@ -252,24 +203,13 @@ uint16_t ellipse_arc_points(float cx, float cy, float rx, float ry, float start,
 // Area fills
 // ---------------------------------------------------------------------------
 
+// A polygon with more non-horizontal edges than this is not drawn.
 constexpr int MAX_POLYGON_EDGES = 400;
-struct PolygonEdge {
-    int16_t y_start;
-    float x;
-    int16_t lines_left;
-    float dx_per_line;
-};
 void fill_polygon(uint16_t count, const int16_t* xs, const int16_t* ys);
 void fill_polygon_world(uint16_t count, const float* xs, const float* ys);
 
+// A region whose boundary needs more points than this is not filled.
 constexpr int MAX_BOUNDARY_POINTS = 3000;
-constexpr uint8_t RUN_POINT = 1;
-constexpr uint8_t SPAN_POINT = 2;
-struct BoundaryPoint {
-    int16_t x;
-    int16_t y;
-    uint8_t kind;
-};
 void seed_fill(int16_t x, int16_t y, uint16_t border_colour);
 
 // ---------------------------------------------------------------------------
@@ -279,7 +219,7 @@ void seed_fill(int16_t x, int16_t y, uint16_t border_colour);
 // The library's 10,240-byte font area in conventional memory: the stroke
 // font in its first 6,144 bytes, the bitmap font in the remaining 4,096.
 constexpr uint16_t FONT_BUFFER_SIZE = 10240;
-constexpr uint16_t STROKE_FONT_BYTES = 6144;
+constexpr uint16_t STROKE_FONT_BYTES = FNT_FILE_BYTES;
 dos::FarPtr font_buffer();
 
 extern int16_t text_x, text_y;   // cursor: top-left of the next character
@@ -287,13 +227,10 @@ extern uint16_t text_direction;  // 0 left, 1 right, 2 up, 3 down (shared with s
 
 // 0 installed, 1 cannot open, 2 read failed before the end of the file.
 int load_bitmap_font(const char* name, uint16_t height);
-void install_bios_font(dos::FarPtr font, uint16_t height);
-void read_bios_font();
 void set_text_position(int16_t x, int16_t y);
 void set_text_scale(uint8_t hscale, uint8_t vscale);
 void put_text(const char* s);
 void rotate_font(int16_t angle);
-void rotate_font_quarter();
 
 // ---------------------------------------------------------------------------
 // Transformation matrices (points are row vectors: x' = x m0 + y m3 + m6)
@@ -327,7 +264,6 @@ extern float char_x, char_y;
 extern uint8_t stroke_colour;
 
 int load_stroke_font(const char* name);
-int read_stroke_font(const char* name);
 void set_stroke_size(float width, float height);
 void set_stroke_angle(float degrees);
 void set_stroke_position(float x, float y);
@@ -350,7 +286,5 @@ void trace_stroke_glyph(uint8_t code, StrokeSink sink, void* context);
 // Speaker tones and delays
 // ---------------------------------------------------------------------------
 
-constexpr uint32_t DELAY_DIVISOR = 44;
-constexpr uint32_t PIT_CLOCK = 1193280;
 void play_tone(uint16_t frequency, uint16_t duration);
 void delay_units(uint16_t n);

@@ -1,6 +1,6 @@
 // Mode set-up and restore, the BIOS mode and refresh wrappers, and the
 // calibration of the busy-wait delay.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

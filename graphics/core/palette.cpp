@@ -8,7 +8,7 @@
 // table.
 #include <algorithm>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // They compute no video addresses: every pixel goes through the draw_line or
 // put_pixel slot, so the driver of the current mode applies colour, write_op,
 // line_style and ClipRect, and the shapes work unchanged in every ModeType.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 // Four separate edges, each a complete draw_line (clipped, both ends drawn,
 // line_style restarted), so each corner is plotted twice.

@@ -1,5 +1,5 @@
 // The world window: a rectangle of world reals mapped onto ClipRect.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/draw/pixel_coordinate.h"
 
 void set_window(float x0, float y0, float x1, float y1) {

@@ -1,7 +1,7 @@
 // Drawing in world coordinates and the points of elliptical arcs.
 #include <cmath>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 // An open polyline in world reals. Each point is mapped anew for every
 // segment that uses it (an interior point twice, to the same pixel).

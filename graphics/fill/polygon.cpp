@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

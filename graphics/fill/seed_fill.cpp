@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "graphics/core/clip.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

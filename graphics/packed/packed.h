@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace packed {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/core/clip.h"
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace planar {
 

@@ -1,6 +1,6 @@
 // Speaker tones: PIT channel 2 as a square-wave generator gated to the
 // speaker for a number of calibrated busy-wait delay units.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Bitmap text: a cursor that moves in one of four directions, characters
 // drawn through the draw_char slot, and quarter turns of an 8-line font.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 constexpr uint16_t GLYPH_COUNT = 256;

@@ -3,15 +3,14 @@
 // found by open_font_file: the current folder first.
 #include <cstdio>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
+#include "graphics/text/fnt_format.h"
 #include "graphics/text/font_file.h"
 
 namespace {
 
 constexpr uint16_t BITMAP_FONT_BYTES = FONT_BUFFER_SIZE - STROKE_FONT_BYTES;  // 4,096
 constexpr uint16_t MAX_CHAR_HEIGHT = BITMAP_FONT_BYTES / 256;                 // 16 lines
-constexpr int GLYPHS = 128;
-constexpr int GLYPH_SLOTS = 24;
 
 constexpr uint16_t VECTOR_43H = 0x43 * 4;    // 0000:010Ch, offset then segment
 constexpr uint16_t BIOS_CHAR_HEIGHT = 0x85;  // 0040:0085h, scan lines per glyph
@@ -105,7 +104,7 @@ int read_stroke_font(const char* name) {
         return 2;
     }
     uint16_t offset = area.offset;
-    for (int glyph = 0; glyph < GLYPHS; ++glyph) {
+    for (int glyph = 0; glyph < FONT_GLYPHS; ++glyph) {
         for (int slot = 0; slot < GLYPH_SLOTS; ++slot, offset += 2) {
             uint8_t item[2];
             if (std::fread(item, sizeof item, 1, file) != 1) {

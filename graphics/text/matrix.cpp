@@ -3,7 +3,7 @@
 // Every value is computed in double and rounded to single when stored.
 #include <cmath>
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 namespace {
 float& at(Matrix3* m, int row, int col) {

@@ -2,19 +2,15 @@
 // and turned by glyph_matrix about the grid centre (3.5, 3.5), placed in
 // world coordinates and drawn with the draw_line slot in stroke_colour.
 //
-// The font's words stay as the FNT file stores them: point A is
-// (bits 0-3, bits 4-7), point B (bits 8-11, bits 12-15), y growing upward.
+// The font's words stay as the FNT file stores them (y growing upward).
 
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 #include "graphics/draw/pixel_coordinate.h"
+#include "graphics/text/fnt_format.h"
 
 namespace {
-constexpr uint16_t STROKE_END = 0xFFFF;
-constexpr uint16_t GLYPH_SLOTS = 24;
-constexpr uint16_t GLYPH_BYTES = 2 * GLYPH_SLOTS;
-constexpr uint16_t STROKE_GLYPHS = STROKE_FONT_BYTES / GLYPH_BYTES;  // 128
-constexpr float GRID_CENTRE = 3.5f;                                  // of the 8 x 8 design grid
-constexpr float DESIGN_PITCH = 8.0f;                                 // world units per character
+constexpr float GRID_CENTRE = 3.5f;   // of the 8 x 8 design grid
+constexpr float DESIGN_PITCH = 8.0f;  // world units per character
 
 void advance_stroke_position() {
     switch (text_direction) {
@@ -85,14 +81,14 @@ void each_character(const char* s, Glyph&& glyph) {
 // offsets from the character origin. A code outside the font has none.
 template <class Stroke>
 void glyph_strokes(uint8_t code, Stroke&& stroke) {
-    if (code >= STROKE_GLYPHS) return;
+    if (code >= FONT_GLYPHS) return;
     const dos::FarPtr font = font_buffer();
     const auto glyph = static_cast<uint16_t>(font.offset + code * GLYPH_BYTES);
     for (uint16_t slot = 0; slot < GLYPH_SLOTS; ++slot) {
         const uint16_t word = dos::peekw(font.segment, static_cast<uint16_t>(glyph + 2 * slot));
         if (word == STROKE_END) break;
-        float xs[2] = {static_cast<float>((word >> 8) & 0xF), static_cast<float>(word & 0xF)};
-        float ys[2] = {static_cast<float>(word >> 12), static_cast<float>((word >> 4) & 0xF)};
+        float xs[2] = {static_cast<float>(stroke_bx(word)), static_cast<float>(stroke_ax(word))};
+        float ys[2] = {static_cast<float>(stroke_by(word)), static_cast<float>(stroke_ay(word))};
         transform_points(2, xs, ys, &glyph_matrix);
         stroke(xs, ys);
     }

@@ -1,5 +1,5 @@
 // State shared by bitmap and stroke text, and the library's font area.
-#include "graphics/core/graphics.h"
+#include "graphics/core/internal.h"
 
 int16_t text_x = 0;
 int16_t text_y = 0;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
+#include "platform/machine.h"
+#include "platform/scanout.h"
 
 namespace headless {
 

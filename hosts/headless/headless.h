@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/frame.h"
 #include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/scanout.h"
+
+namespace pc {
+class Machine;  // platform/machine.h, for the tests in the tree
+struct Tone;
+}  // namespace pc
 
 namespace headless {
 

@@ -10,7 +10,7 @@
 #include "hosts/web/run_program.h"
 #include "hosts/web/web_host.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 
 // clang-format off

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "hosts/window/window_host.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 
 int run_program(const std::function<int()>& program, const window::WindowOptions& options) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "hosts/window/window_host.h"
+#include "hosts/window/options.h"
 
 // Builds the machine, runs `program` on it and returns the program's status.
 // The terminal is restored and the window closed before it returns.

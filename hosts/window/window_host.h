@@ -11,21 +11,13 @@
 #include <vector>
 
 #include "hosts/common/picture.h"
+#include "hosts/window/options.h"
 #include "hosts/window/speaker_sound.h"
 #include "hosts/window/terminal.h"
 #include "platform/host.h"
 #include "platform/scanout.h"
 
 namespace window {
-
-struct WindowOptions {
-    std::string title = "strokefont";  // until the program sets one of its own
-    bool sound = true;
-    int input_fd = 0;  // text-mode keys: a terminal, or plain bytes from a pipe or file
-    // A program that cannot run without a window: run_program ends it with
-    // one line on stderr, before it starts, when no display can be reached.
-    bool needs_display = false;
-};
 
 using hosts::fit_4_3;
 using hosts::ModePixel;

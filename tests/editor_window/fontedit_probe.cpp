@@ -26,7 +26,7 @@
 #include "editor/layout.h"
 #include "hosts/window/window_host.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 #include "tests/window/probe_figures.h"
 

@@ -20,7 +20,7 @@
 #include <X11/keysym.h>
 #endif
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 #include "tests/window/probe_figures.h"
 

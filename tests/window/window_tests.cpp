@@ -33,7 +33,7 @@
 #include "hosts/window/terminal.h"
 #include "hosts/window/window_host.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos_inline.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 

@@ -1,0 +1,150 @@
+// The DOS program's calls of platform/dos.h in line, for the graphics
+// library's own code (its drivers run them per pixel), the hosts and the
+// tests; also the attachment of the machine, which is the hosts' business.
+// A file includes this or platform/dos.h, never both: the calls share
+// their names, and a file that sees both forms cannot call either.
+//
+// The calls act on the one machine this program runs on, attached once at
+// start-up (the processor's context, as a real program has exactly one PC).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos_common.h"
+#include "platform/machine.h"
+
+namespace dos {
+
+namespace detail {
+extern pc::Machine* attached;
+extern uint32_t attachment;
+#ifdef DOS_COUNT_ACCESSES
+extern uint64_t accesses;
+[[gnu::always_inline]] inline void count(uint64_t n) {
+    accesses += n;
+}
+#else
+[[gnu::always_inline]] inline void count(uint64_t) {}
+#endif
+}  // namespace detail
+
+// Binds the program to a machine (nullptr detaches).
+void attach(pc::Machine* machine);
+[[gnu::always_inline]] inline pc::Machine& machine() {
+    return *detail::attached;
+}
+// Counts attachments, so that far data a module placed in one machine's
+// memory is never mistaken for data in a later machine at the same address.
+inline uint32_t attachment() {
+    return detail::attachment;
+}
+
+[[gnu::always_inline]] inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return pc::linear_address(segment, offset);
+}
+
+namespace detail {
+void rep_stosb_split(uint16_t seg, uint16_t off, uint8_t value, uint32_t count);
+void rep_movsb_split(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, uint32_t count);
+uint32_t scan_split(uint16_t seg, uint16_t off, uint8_t al, uint32_t count, bool until_equal);
+}  // namespace detail
+
+// The calls of platform/dos.h, as documented there.
+inline namespace in_line {
+
+// --- Ports ---
+[[gnu::always_inline]] inline uint8_t inp(uint16_t port) {
+    detail::count(1);
+    return machine().in8(port);
+}
+[[gnu::always_inline]] inline void outp(uint16_t port, uint8_t value) {
+    detail::count(1);
+    machine().out8(port, value);
+}
+inline uint16_t inpw(uint16_t port) {
+    detail::count(2);
+    return machine().in16(port);
+}
+[[gnu::always_inline]] inline void outpw(uint16_t port, uint16_t value) {
+    detail::count(2);
+    machine().out16(port, value);
+}
+
+// --- Far memory ---
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    detail::count(1);
+    return machine().read8(linear(seg, off));
+}
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    detail::count(1);
+    machine().write8(linear(seg, off), v);
+}
+inline uint16_t peekw(uint16_t seg, uint16_t off) {
+    return static_cast<uint16_t>(peekb(seg, off) |
+                                 (peekb(seg, static_cast<uint16_t>(off + 1)) << 8));
+}
+inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    pokeb(seg, off, static_cast<uint8_t>(v));
+    pokeb(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+}
+[[gnu::always_inline]] inline uint8_t xchgb(uint16_t seg, uint16_t off, uint8_t v) {
+    detail::count(1);
+    return machine().exchange8(linear(seg, off), v);
+}
+
+// --- String instructions ---
+// A string that does not wrap its offsets is one machine operation; the
+// drivers' spans and fills are such strings.
+[[gnu::always_inline]] inline void rep_stosb(uint16_t seg, uint16_t off, uint8_t value,
+                                             uint32_t count) {
+    detail::count(count);
+    if (count <= 0x10000u - off) {
+        machine().fill8(linear(seg, off), value, count);
+        return;
+    }
+    detail::rep_stosb_split(seg, off, value, count);
+}
+[[gnu::always_inline]] inline void rep_movsb(uint16_t dseg, uint16_t doff, uint16_t sseg,
+                                             uint16_t soff, uint32_t count) {
+    detail::count(count);
+    if (count <= 0x10000u - doff && count <= 0x10000u - soff) {
+        machine().copy8(linear(dseg, doff), linear(sseg, soff), count, false);
+        return;
+    }
+    detail::rep_movsb_split(dseg, doff, sseg, soff, count);
+}
+[[gnu::always_inline]] inline uint32_t scan_until_equal(uint16_t seg, uint16_t off, uint8_t al,
+                                                        uint32_t count) {
+    detail::count(count);
+    if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, true);
+    return detail::scan_split(seg, off, al, count, true);
+}
+[[gnu::always_inline]] inline uint32_t scan_while_equal(uint16_t seg, uint16_t off, uint8_t al,
+                                                        uint32_t count) {
+    detail::count(count);
+    if (count <= 0x10000u - off) return machine().scan8(linear(seg, off), al, count, false);
+    return detail::scan_split(seg, off, al, count, false);
+}
+
+// --- The interrupt flag ---
+inline void disable() {
+    machine().cli();
+}
+inline void enable() {
+    machine().sti();
+}
+
+// --- Console ---
+inline bool input_ended() {
+    return machine().input_ended() && !machine().key_waiting();
+}
+inline void handle_close_requests(bool on) {
+    machine().handle_close_requests(on);
+}
+inline bool close_requested() {
+    return machine().take_close_request();
+}
+
+}  // namespace in_line
+
+}  // namespace dos
