@@ -78,6 +78,8 @@ def main():
         os.path.join(ROOT, "build")
     if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
         run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release"])
+    if cache_entry(build, "BUILD_BENCHMARKS") != "ON":
+        run(["cmake", "-S", ROOT, "-B", build, "-DBUILD_BENCHMARKS=ON"])
     build_type = cache_entry(build, "CMAKE_BUILD_TYPE") or "(none)"
     build_flags = cache_entry(build, f"CMAKE_CXX_FLAGS_{build_type.upper()}") or ""
     build_flags = " ".join(f for f in build_flags.split() if not f.startswith("-D"))

@@ -708,7 +708,8 @@ void print_overview(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\nExit status: 0 done, 1 failed (or check found problems), 2 a wrong "
-                 "command line.\nOutputs are replaced only once written in full.\n");
+                 "command line.\nOutputs are replaced only once written in full. "
+                 "--version prints the version.\n");
 }
 
 int run_command(const std::string& program, const Command& c, const std::vector<std::string>& args,
@@ -774,6 +775,10 @@ int run_command(const std::string& program, const Command& c, const std::vector<
 }  // namespace
 
 int strokefont_main(const std::vector<std::string>& args) {
+    if (args.size() == 2 && args[1] == "--version") {
+        std::printf("strokefont %s\n", STROKEFONT_VERSION);
+        return 0;
+    }
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h" || args[1] == "help") {
         if (args.size() >= 3 && args[1] == "help") {
             for (const Command& c : commands()) {

@@ -18,7 +18,8 @@ void usage(std::FILE* out) {
                  "usage: fnttext compile FONT.txt FONT.fnt     text form -> FNT file\n"
                  "       fnttext decompile FONT.fnt FONT.txt   FNT file -> text form\n\n"
                  "compile: %s\n\ndecompile: %s\n\n"
-                 "(These are strokefont's compile and decompile; see strokefont --help.)\n",
+                 "(These are strokefont's compile and decompile; see strokefont --help.)\n"
+                 "--version prints the version.\n",
                  kit::COMPILE_HELP, kit::DECOMPILE_HELP);
 }
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("fnttext %s\n", STROKEFONT_VERSION);
             return 0;
         }
     }

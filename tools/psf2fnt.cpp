@@ -78,7 +78,7 @@ void usage(std::FILE* out) {
                  "Linux console fonts (PSF1 or PSF2 with a Unicode table, plain or gzip).\n"
                  "Each position takes its glyph from the first font that has the character\n"
                  "(or a stand-in). OUT is replaced only once written in full. Exit status 1\n"
-                 "on any failure, 2 on a wrong command line.\n");
+                 "on any failure, 2 on a wrong command line. --version prints the version.\n");
 }
 
 }  // namespace
@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("psf2fnt %s\n", STROKEFONT_VERSION);
             return 0;
         }
     }

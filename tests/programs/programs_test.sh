@@ -32,9 +32,11 @@ for program in fontedit test_picture scroll_demo sample_sheet; do
     [ -z "$err" ] || fail "$program --help writes to stderr: $err"
 done
 
-run fontedit --version
-[ "$status" -eq 0 ] && [ "$out" = "fontedit $VERSION" ] ||
-    fail "fontedit --version: status $status, says '$out', not 'fontedit $VERSION'"
+for program in fontedit strokefont fnttext psf2fnt; do
+    run "$program" --version
+    [ "$status" -eq 0 ] && [ "$out" = "$program $VERSION" ] ||
+        fail "$program --version: status $status, says '$out', not '$program $VERSION'"
+done
 
 for args in "--bogus" "a.fnt b.fnt"; do
     # shellcheck disable=SC2086
