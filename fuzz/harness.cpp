@@ -345,7 +345,7 @@ class TempFolder {
 
 std::string write_temp_file(const char* name, const uint8_t* data, size_t size) {
     static TempFolder folder;
-    const std::string path = folder.path() + "/" + name;
+    std::string path = folder.path() + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) fail("cannot write " + path);
     const bool written = size == 0 || std::fwrite(data, size, 1, f) == 1;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         set_stroke_size(s.width, s.height);
         set_stroke_angle(s.angle);
         session.run("put_stroke_text", fuzz::Effect::clipped, 24 * all.size(), [&] {
-            set_stroke_position(-20, static_cast<float>(GraphState.max_y / 2));
+            set_stroke_position(-20, static_cast<float>(GraphState.max_y >> 1));
             put_stroke_text(all.c_str());
         });
         session.run("draw_stroke_glyph", fuzz::Effect::clipped, 24, [&] {

@@ -344,8 +344,8 @@ const std::vector<Tone>& Machine::tones() const {
 }
 
 void Machine::trace_ports(bool on) {
-    if (on && !trace_buffer_)
-        trace_buffer_.reset(new PortWrite[TRACE_CAPACITY]);  // left unset, as it is only appended to
+    // The buffer is left unset, as it is only appended to.
+    if (on && !trace_buffer_) trace_buffer_.reset(new PortWrite[TRACE_CAPACITY]);
     tracing_ = on;
 }
 const std::vector<PortWrite>& Machine::port_trace() const {

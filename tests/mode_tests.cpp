@@ -132,6 +132,8 @@ TEST(graphics_init, mode_type_above_6_is_refused_before_any_change) {
     for (const uint8_t mode_type : {7, 8, 255}) {
         EXPECT_EQ(graphics_init(mode_type, 0), 0);
     }
+    // Every byte, padding included: a refused mode type writes nothing at all.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(before.data(), &GraphState, sizeof GraphState), 0);
     EXPECT_EQ(pc.machine().video_mode(), 0x03);
     EXPECT_TRUE(pc.host().modes_set().empty());

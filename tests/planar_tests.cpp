@@ -727,7 +727,7 @@ TEST(planar_scan_border, off_the_row_finds_nothing_and_never_goes_below_x) {
 struct TestFont {
     static constexpr uint16_t SEGMENT = 0x3000;
     TestFont(uint16_t height, uint8_t code, std::vector<uint8_t> rows) {
-        for (uint16_t r = 0; r < rows.size(); ++r) {
+        for (size_t r = 0; r < rows.size(); ++r) {
             dos::pokeb(SEGMENT, static_cast<uint16_t>(code * height + r), rows[r]);
         }
         GraphState.char_height = height;

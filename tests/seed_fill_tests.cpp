@@ -67,6 +67,8 @@ void expect_filled_exactly(const RecordingDriver& fake, const std::vector<uint8_
 
 // Fills from (x, y) and expects exactly the flood region of the picture.
 void expect_fill_like_flood(RecordingDriver& fake, int16_t x, int16_t y) {
+    // A snapshot: the fill changes the pixels behind the reference.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<uint8_t> before = fake.pixels();
     const std::vector<bool> region = flood_region(fake, x, y);
     seed_fill(x, y, BORDER);
@@ -352,6 +354,7 @@ TEST(seed_fill, fills_a_circle_on_the_adapter_as_on_a_host_buffer) {
     GraphState.colour = BORDER;
     draw_ellipse(320, 240, 90, 90);
     seed_fill(320, 240, BORDER);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a snapshot, as above
     const std::vector<uint8_t> want = fake.pixels();
 
     const pc::Frame f = figure::same_in_planar_and_packed("seed-fill-circle", [] {

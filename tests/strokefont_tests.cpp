@@ -129,10 +129,10 @@ bool tools_required() {
     do {                                                                                        \
         if (!(present)) {                                                                       \
             if (tools_required()) {                                                             \
-                FAIL() << what << " is missing: scripts/quickstart.sh installs Debian's "       \
-                       << package;                                                              \
+                FAIL() << (what) << " is missing: scripts/quickstart.sh installs Debian's "     \
+                       << (package);                                                            \
             }                                                                                   \
-            GTEST_SKIP() << what << " is not installed (Debian " << package                     \
+            GTEST_SKIP() << (what) << " is not installed (Debian " << (package)                 \
                          << "), and this run is outside scripts/quickstart.sh, which installs " \
                             "it";                                                               \
         }                                                                                       \

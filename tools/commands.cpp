@@ -693,7 +693,7 @@ void print_help(const std::string& program, const Command& c) {
     std::printf("\noptions:\n");
     for (const Option& o : c.options) {
         std::string head = std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
-        if (std::string(o.name) == "output") head = "-o, " + head;
+        if (std::string(o.name) == "output") head.insert(0, "-o, ");
         std::printf("  %-28s %s\n", head.c_str(), o.help);
     }
     std::printf("  %-28s %s\n", "-h, --help", "this help");

@@ -251,7 +251,7 @@ inline bool words_from_text(const std::string& text, Words& w, std::string& erro
                 return fail("15,15 15,15 is the end marker, not a stroke: write \"end\"");
             }
         }
-        w[static_cast<size_t>(glyph * SLOTS + slot++)] = word;
+        w[static_cast<size_t>(glyph) * SLOTS + static_cast<size_t>(slot++)] = word;
     }
     return true;
 }

@@ -57,7 +57,7 @@ uint16_t encode(const Stroke& s) {
 std::vector<Stroke> glyph_strokes(const Words& font, int code) {
     std::vector<Stroke> out;
     for (int s = 0; s < SLOTS; ++s) {
-        const uint16_t w = font[static_cast<size_t>(code * SLOTS + s)];
+        const uint16_t w = font[static_cast<size_t>(code) * SLOTS + static_cast<size_t>(s)];
         if (w == STROKE_END) break;
         out.push_back(decode(w));
     }
@@ -169,7 +169,7 @@ Analysis analyse(const Words& font, size_t file_bytes) {
         std::set<std::pair<int, int>> seen;
         int duplicates = 0;
         for (int s = 0; s < n; ++s) {
-            const uint16_t w = font[static_cast<size_t>(c * SLOTS + s)];
+            const uint16_t w = font[static_cast<size_t>(c) * SLOTS + static_cast<size_t>(s)];
             const Stroke& st = strokes[static_cast<size_t>(s)];
             if (w == DELETED_IN_FILE || w == DELETED_RAW) {
                 ++deleted;
@@ -183,7 +183,8 @@ Analysis analyse(const Words& font, size_t file_bytes) {
         }
         int hidden = 0;
         for (int s = n + 1; s < SLOTS; ++s) {
-            if (font[static_cast<size_t>(c * SLOTS + s)] != STROKE_END) ++hidden;
+            if (font[static_cast<size_t>(c) * SLOTS + static_cast<size_t>(s)] != STROKE_END)
+                ++hidden;
         }
         if (off > 0) {
             problem("off-grid",

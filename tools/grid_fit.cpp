@@ -39,7 +39,7 @@ bool on_segment(GridPoint p, const Stroke& s) {
 }
 
 // Drops the middle of three points in a row that go on in the same direction.
-std::vector<GridPoint> merged(std::vector<GridPoint> pts) {
+std::vector<GridPoint> merged(const std::vector<GridPoint>& pts) {
     std::vector<GridPoint> out;
     for (const GridPoint& p : pts) {
         if (!out.empty() && out.back() == p) continue;

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (int r = 0; r < HEIGHT; ++r)
-            out[static_cast<size_t>(c * HEIGHT + r)] = (*glyph)[r];
+            out[static_cast<size_t>(c) * HEIGHT + static_cast<size_t>(r)] = (*glyph)[r];
     }
     if (!complete) return 1;
     std::string error;

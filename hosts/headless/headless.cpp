@@ -390,7 +390,7 @@ std::string save_test_picture(const pc::Frame& frame, const std::string& name) {
     std::filesystem::path dir = env != nullptr && *env != '\0' ? env : ".";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string path = (dir / (name + ".png")).string();
+    std::string path = (dir / (name + ".png")).string();
     if (!write_png(frame, path)) std::fprintf(stderr, "headless: cannot write %s\n", path.c_str());
     return path;
 }
