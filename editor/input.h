@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/services.h"
 
 constexpr int16_t EVENT_PRESS = -1;      // a watched button was pressed
 constexpr int16_t EVENT_RELEASE = -2;    // a watched button was released

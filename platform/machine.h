@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/registers.h"
+#include "platform/services.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -23,25 +24,6 @@ constexpr uint32_t TICK_CELL = 0x46C;
 constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (MEMORY_SIZE - 1);
 }
-
-// The keyboard's shift flags as the BIOS keeps them (0040:0017h, INT 16h
-// AH=02h): which of these keys were held.
-namespace shift_flag {
-constexpr uint8_t RIGHT_SHIFT = 0x01;
-constexpr uint8_t LEFT_SHIFT = 0x02;
-constexpr uint8_t CTRL = 0x04;
-constexpr uint8_t ALT = 0x08;
-constexpr uint8_t KEYS = 0x0F;  // the four above; the other bits are lock states
-}  // namespace shift_flag
-
-// The application title of the multiplex interrupt, as a DOS box under
-// Windows 95 set the caption of its window: INT 2Fh with AX = TITLE_SERVICE;
-// DX = TITLE_SET sets it from ES:DI (at most TITLE_LIMIT characters and a
-// NUL), DX = TITLE_GET copies it into the CX bytes at ES:DI.
-constexpr uint16_t TITLE_SERVICE = 0x168E;
-constexpr uint16_t TITLE_SET = 0x0000;
-constexpr uint16_t TITLE_GET = 0x0002;
-constexpr size_t TITLE_LIMIT = 79;
 
 // One recorded port write (tests check register sequences with it).
 struct PortWrite {
