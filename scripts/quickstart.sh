@@ -18,9 +18,11 @@
 #                                  pkg-config), build the Debian package and, as
 #                                  root, install it and do the same from it
 # Every build treats warnings as errors (STRICT_WARNINGS), as CI does.
+# JOBS=N builds and tests N at a time (default: every processor).
 set -eu
 
 cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc)}
 
 # What building the programs needs.
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev"
@@ -112,7 +114,7 @@ build() {
     dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSTRICT_WARNINGS=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$JOBS"
 }
 
 # ON when the package is installed, else OFF.
@@ -124,7 +126,7 @@ build_web() {
     install_web_packages
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSTRICT_WARNINGS=ON \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >/dev/null
-    cmake --build build-web -j "$(nproc)"
+    cmake --build build-web -j "$JOBS"
 }
 
 # Runs every fuzz target for FUZZ_SECONDS at once, each from its seed corpus
@@ -171,7 +173,7 @@ lint_all() {
         -DSTRICT_WARNINGS=ON -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS="$(installed libbenchmark-dev)" \
         >/dev/null
     # The generated fonts are no sources; nothing else needs building first.
-    run-clang-tidy-14 -quiet -p build-lint -j "$(nproc)" -clang-tidy-binary clang-tidy-14 \
+    run-clang-tidy-14 -quiet -p build-lint -j "$JOBS" -clang-tidy-binary clang-tidy-14 \
         "$(pwd)/(bench|editor|examples|fuzz|graphics|hosts|platform|tests|tools)/" \
         >build-lint/clang-tidy.log 2>&1 || {
         grep -E 'warning:|error:' build-lint/clang-tidy.log | sort -u >&2
@@ -252,13 +254,13 @@ run)
     ;;
 test)
     build build -DBUILD_TESTING=ON
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    ctest --test-dir build --output-on-failure -j "$JOBS"
     ;;
 asan)
     build build-asan -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+        ctest --test-dir build-asan --output-on-failure -j "$JOBS"
     ;;
 bench)
     build build -DBUILD_BENCHMARKS=ON
@@ -275,7 +277,7 @@ serve)
 webtest)
     # The headless side of the comparison, and the page.
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTRICT_WARNINGS=ON -DBUILD_TESTING=ON >/dev/null
-    cmake --build build -j "$(nproc)" --target fontedit_session
+    cmake --build build -j "$JOBS" --target fontedit_session
     build_web
     WEB_DIR=build-web/web SESSION=build/bin/fontedit_session TEST_OUTPUT_DIR=build-web/test-output \
         node --test tests/web/page_test.mjs
@@ -284,7 +286,7 @@ fuzz)
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DSTRICT_WARNINGS=ON -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
         -DBUILD_WINDOW_HOST=OFF >/dev/null
-    cmake --build build-fuzz -j "$(nproc)" --target fuzzers
+    cmake --build build-fuzz -j "$JOBS" --target fuzzers
     fuzz_all
     ;;
 lint)
