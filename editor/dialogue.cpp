@@ -273,7 +273,7 @@ std::optional<std::string> ask_sample_text(const std::string& current, size_t li
     Prompt prompt(SAMPLE_PROMPT);
     prompt.show();
     GraphState.driver.end_draw();
-    const std::optional<std::string> typed = read_line(prompt.field(), current, limit);
+    std::optional<std::string> typed = read_line(prompt.field(), current, limit);
     GraphState.driver.begin_draw();
     return typed;
 }

@@ -106,7 +106,7 @@ TEST(api_reference, names_every_declaration_of_the_public_headers) {
     for (const std::string& header : tree::public_headers()) {
         for (const std::string& name : declared_names(tree::read(tree::root() / header))) {
             ++names;
-            if (!documented(doc, name)) missing.append(header).append(": ").append(name) += '\n';
+            if (!documented(doc, name)) missing += header + ": " + name + "\n";
         }
     }
     EXPECT_GT(names, 100u);

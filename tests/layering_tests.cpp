@@ -70,10 +70,8 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
     for (const std::string& inc : includes) {
         if (is_public) {
             if (!contains(publics, inc)) {
-                found.push_back(std::string(path)
-                                    .append(": a public header includes ")
-                                    .append(inc)
-                                    .append(", which is not installed"));
+                found.push_back(path + ": a public header includes " + inc +
+                                ", which is not installed");
             }
             continue;
         }
@@ -81,10 +79,7 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
         for (const std::string& may : layer->may_include) {
             allowed = allowed || (may.back() == '/' ? starts_with(inc, may) : inc == may);
         }
-        if (!allowed) {
-            found.push_back(
-                std::string(path).append(": includes ").append(inc).append(", past its layer"));
-        }
+        if (!allowed) found.push_back(path + ": includes " + inc + ", past its layer");
     }
     return found;
 }
