@@ -27,6 +27,10 @@ using hosts::DosKey;
 class FakePage final : public web::Page {
   public:
     double read_step_ms = 0.001;
+    // A busy browser: a turn (a wait of 0) takes this long, and a timer fires
+    // this late.
+    double turn_ms = 0.0;
+    double timer_late_ms = 0.0;
 
     struct Timed {
         double at;
@@ -52,7 +56,7 @@ class FakePage final : public web::Page {
     double now_ms() override { return now_ += read_step_ms; }
     void wait(double timeout_ms) override {
         waits.push_back(timeout_ms);
-        double until = now_ + timeout_ms;
+        double until = now_ + (timeout_ms == 0.0 ? turn_ms : timeout_ms + timer_late_ms);
         if (!scheduled.empty() && scheduled.front().at < until)
             until = std::max(now_, scheduled.front().at);
         now_ = until;
@@ -240,6 +244,34 @@ TEST_F(WebHostTest, what_a_program_draws_for_a_move_shows_in_the_frame_with_the_
         EXPECT_FALSE(machine_.vga().dirty()) << "the frame shows the drawing";
         EXPECT_LT(page_.time() - drawn, 1000.0 / 60) << "within a frame";
     }
+}
+
+// In a busy browser the frame a program waits for is late, and input comes
+// first. The frame then shown takes the browser's turn: what the program
+// does meanwhile is not waiting for input, so it still answers the input
+// before the host takes it for idle.
+TEST_F(WebHostTest, input_that_comes_with_a_late_frame_is_answered_at_once) {
+    set_mode(0x12);
+    interrupt_call(machine_, MOUSE, 0x0000);
+    interrupt_call(machine_, MOUSE, 0x0001);
+    page_.turn_ms = 4.0;
+    page_.timer_late_ms = 20.0;
+    page_.wait(100.0);
+    // Moves: the last one waits for the next frame, which comes late, after
+    // the press.
+    const double t = page_.time();
+    for (int k = 0; k < 3; ++k)
+        page_.at(t + 4.0 * k, pointer(web::PageEvent::pointer_move, 100 + k, 100, 640, 480));
+    const double pressed = t + 30.0;
+    page_.at(pressed, pointer(web::PageEvent::button_down, 102, 100, 640, 480));
+    // A loop like the editor's: key status and other calls, then the
+    // driver's press count.
+    do {
+        poll_keys();
+        poll_keys();
+    } while (interrupt_call(machine_, MOUSE, 0x0005, 0).bx == 0);
+    EXPECT_LT(page_.time() - pressed, 3 * page_.turn_ms)
+        << "the program read the press after a wait of " << page_.waits.back() << " ms";
 }
 
 TEST_F(WebHostTest, keys_from_the_picture_and_the_terminal_reach_the_program_in_order) {

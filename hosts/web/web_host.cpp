@@ -294,10 +294,15 @@ void WebHost::maybe_present(pc::Machine& m, double now) {
     if (pending && !frame_pending_) pending_since_ = now;
     frame_pending_ = pending;
     if (!frame_pending_ || now < frame_due()) return;
+    const double started = page_.now_ms();
     present(m);
     frame_pending_ = false;
     // The browser paints only once the program hands it a turn.
     yield_to_page(m, 0.0);
+    // The frame and the turn are no time the program spent looking for input:
+    // input it has just been given, and not yet read, keeps it from idling.
+    const double resumed = page_.now_ms();
+    busy_at_ = std::min(busy_at_ + (resumed - started), resumed);
 }
 
 double WebHost::frame_due() const {
