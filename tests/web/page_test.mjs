@@ -374,3 +374,133 @@ test('the address gives the command line: ?arg=FILE edits that file and offers i
   assert.deepEqual(new Uint8Array(saved[0].bytes), fontBytes(GLYPHS), 'loaded and saved unchanged');
   assert.deepEqual(await page.evaluate(() => webPage.stats.ended), [{ name: 'fontedit', status: 0 }]);
 });
+
+// The bytes IndexedDB holds for a file of the store, read from the database
+// itself rather than from the program's file system.
+async function storedInDatabase(path) {
+  return page.evaluate((path) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(path);
+      get.onerror = () => reject(get.error);
+      get.onsuccess = () => {
+        open.result.close();
+        resolve(get.result ? Array.from(get.result.contents) : null);
+      };
+    };
+  }), path);
+}
+
+async function chord(modifiers, code) {
+  for (const m of modifiers) await page.keyboard.down(m);
+  await page.keyboard.press(code);
+  for (const m of [...modifiers].reverse()) await page.keyboard.up(m);
+  await settled();
+}
+
+test('keys while editing: Ctrl+S into the store, undo and redo, the title, glyphs chosen from the keyboard', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'fontedit-headless-'));
+  const stroke = [[1, 1], [6, 6]], rest = `move ${REST[0]} ${REST[1]}`;
+  const draw = ([[c0, r0], [c1, r1]]) =>
+    [`move ${gridX(c0)} ${gridY(r0)}`, 'press left', `move ${gridX(c1)} ${gridY(r1)}`, 'release left', rest];
+  const shot = (name) => `shot ${join(folder, `${name}.png`)}`;
+  // Right, Down, Tab, Shift+Tab, Shift+Tab: glyph 0 + 1 + 8 + 1 - 1 - 1 = 8;
+  // then '(' selects glyph 40, the one F5 mirrors.
+  runHeadless(folder, ['text n', ...draw(stroke),
+    'key 19 ctrl', 'text keys.fnt', 'key 13', rest, shot('saved'),
+    'key 26 ctrl', shot('undone'), 'key 26 ctrl shift', shot('redone'),
+    'ext 0x4D', 'ext 0x50', 'key 9', 'ext 0x0F shift', 'ext 0x0F shift', ...draw([[0, 7], [2, 5]]),
+    'text (', ...draw([[0, 0], [3, 1]]), 'ext 0x3F', 'key 26 ctrl', 'key 25 ctrl', 'key 19 ctrl', rest, shot('last'),
+    'key 27', 'text n'].join('\n') + '\n');
+
+  await page.goto(url());
+  await waitForTerminal('Do you want edit an existing FNT? (y) ');
+  await page.keyboard.type('n');
+  await page.waitForFunction(() => webPage.stats.frames > 0 && document.activeElement.id === 'picture', WAIT);
+  // Whether the page kept each key from the browser (which would save the
+  // page, move the focus, reload, ...).
+  await page.evaluate(() => {
+    window.keysKept = [];
+    window.addEventListener('keydown', (e) => window.keysKept.push([e.key, e.defaultPrevented]));
+  });
+  await settled();
+  const [[c0, r0], [c1, r1]] = stroke;
+  await pointerTo(gridX(c0), gridY(r0));
+  await page.mouse.down();
+  await pointerTo(gridX(c1), gridY(r1));
+  await page.mouse.up();
+  await pointerTo(...REST);
+  await settled();
+  assert.equal(await page.title(), 'new font * - fontedit');
+
+  // No name yet: Ctrl+S asks for one in the picture, and editing goes on.
+  await chord(['Control'], 'KeyS');
+  await page.keyboard.type('keys.fnt');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => webPage.stats.saved.length === 1, WAIT);
+  await pointerTo(...REST);
+  await settled();
+  const first = fontBytes({ 0: [stroke] });
+  assert.deepEqual(await page.evaluate(() => webPage.stats.saved.map((s) => s.path)), ['/store/keys.fnt']);
+  assert.deepEqual(new Uint8Array(await storedInDatabase('/store/keys.fnt')), first, 'the bytes in IndexedDB');
+  assert.deepEqual(await downloaded('keys.fnt'), first, 'the downloaded file');
+  assert.equal(await page.title(), 'keys.fnt - fontedit', 'saved: the name, no mark');
+  assert.deepEqual(await page.evaluate(() => webPage.stats.ended), [], 'still editing');
+  await comparePicture(join(folder, 'saved.png'), 'saved');
+
+  // Undo takes the stroke away; Ctrl+Shift+Z (Shift read from the BIOS's
+  // flags) puts it back, where Ctrl+Z alone would find nothing to undo.
+  const grid = () => page.evaluate(() => Array.from(webPage.frame.getContext('2d').getImageData(20, 60, 140, 140).data));
+  const drawn = await grid();
+  await chord(['Control'], 'KeyZ');
+  assert.notDeepEqual(await grid(), drawn, 'the undo changes the grid');
+  assert.equal(await page.title(), 'keys.fnt * - fontedit', 'undone: unsaved');
+  await comparePicture(join(folder, 'undone.png'), 'undone');
+  await chord(['Control', 'Shift'], 'KeyZ');
+  assert.deepEqual(await grid(), drawn, 'the redo brings the grid back');
+  assert.equal(await page.title(), 'keys.fnt - fontedit', 'redone: as saved');
+  await comparePicture(join(folder, 'redone.png'), 'redone');
+
+  // Glyphs chosen with the arrows, Tab, Shift+Tab and a character; F5, an
+  // undo, a redo with Ctrl+Y and a save without a question.
+  for (const key of ['ArrowRight', 'ArrowDown', 'Tab']) await page.keyboard.press(key);
+  await chord(['Shift'], 'Tab');
+  await chord(['Shift'], 'Tab');
+  await pointerTo(gridX(0), gridY(7));
+  await page.mouse.down();
+  await pointerTo(gridX(2), gridY(5));
+  await page.mouse.up();
+  await settled();
+  await page.keyboard.type('(');
+  await pointerTo(gridX(0), gridY(0));
+  await page.mouse.down();
+  await pointerTo(gridX(3), gridY(1));
+  await page.mouse.up();
+  await settled();
+  await page.keyboard.press('F5');
+  await chord(['Control'], 'KeyZ');
+  await chord(['Control'], 'KeyY');
+  await chord(['Control'], 'KeyS');
+  await page.waitForFunction(() => webPage.stats.saved.length === 2, WAIT);
+  await pointerTo(...REST);
+  await settled();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture', 'Tab kept the focus');
+  await comparePicture(join(folder, 'last.png'), 'last');
+  const headless = new Uint8Array(readFileSync(join(folder, 'keys.fnt')));
+  // The stroke after the cursor keys is glyph 8's; glyph 40's is mirrored
+  // left-right by F5 (undone and redone).
+  assert.deepEqual(headless, fontBytes({ 0: [stroke], 8: [[[0, 7], [2, 5]]], 40: [[[7, 0], [4, 1]]] }),
+    'the headless save');
+  assert.deepEqual(new Uint8Array(await storedInDatabase('/store/keys.fnt')), headless, 'the same font as headless');
+  assert.equal(await page.title(), 'keys.fnt - fontedit');
+  // A click on one of the page's buttons, or beside the picture, leaves the
+  // keys with the program.
+  for (const [i, place] of ['#screenshot', 'h1'].entries()) {
+    await page.click(place);
+    await chord(['Control'], 'KeyS');
+    await page.waitForFunction((n) => webPage.stats.saved.length === n, WAIT, 3 + i);
+  }
+  const notKept = await page.evaluate(() => window.keysKept.filter(([, prevented]) => !prevented).map(([k]) => k));
+  assert.deepEqual(notKept.filter((k) => !['Control', 'Shift'].includes(k)), [], 'keys left to the browser');
+});

@@ -234,7 +234,7 @@
     push(EVENT.focus_lost);
   });
 
-  canvas.addEventListener('keydown', (e) => {
+  function pictureKey(e) {
     resumeAudio();
     if (e.altKey && !e.ctrlKey && e.key === 'Enter') {
       toggleFullScreen();
@@ -248,6 +248,22 @@
     const modifiers = (e.shiftKey ? SHIFT : 0) | (e.ctrlKey ? CTRL : 0) |
       (e.altKey ? ALT : 0) | (e.metaKey ? META : 0);
     if (encoder.encode(e.key).length < 16) push(EVENT.key, modifiers, 0, 0, 0, 0, e.key);
+  }
+  canvas.addEventListener('keydown', pictureKey);
+  // After a click beside the picture nothing has the keyboard: on a graphics
+  // screen its keys are still the program's (Ctrl+S saves the font, not the
+  // page).
+  document.addEventListener('keydown', (e) => {
+    if (!textMode && e.target === document.body) pictureKey(e);
+  });
+
+  // The keyboard to where the program reads it.
+  function keyboardToProgram() {
+    if (textMode) term.focus(); else canvas.focus();
+  }
+  // The page's buttons do their work and give the keyboard back.
+  document.addEventListener('click', (e) => {
+    if (e.target.closest('button')) keyboardToProgram();
   });
 
   function showTextMode(text) {
@@ -255,10 +271,8 @@
     if (text) {
       context.fillStyle = '#000';
       context.fillRect(0, 0, canvas.width, canvas.height);
-      term.focus();
-    } else {
-      canvas.focus();
     }
+    keyboardToProgram();
   }
 
   // --- Screenshot and full screen ---
