@@ -1,8 +1,9 @@
 // The editor's web page in headless Chromium: the questions answered in the
 // terminal pane, strokes drawn with real mouse events, the picture compared
 // with the same session run headless, the font saved (into the page's store
-// and as a download) and loaded again after a reload, and a file given
-// through the file picker.
+// and as a download) and loaded again after a reload, a file given through
+// the file picker, and the editor's own keys (Ctrl+S, undo and redo, glyphs
+// chosen from the keyboard) kept from the browser.
 //
 //   WEB_DIR=build-web/web SESSION=build/bin/fontedit_session node --test tests/web/page_test.mjs
 // Pictures of a failed comparison go to $TEST_OUTPUT_DIR (or build-web/test-output).
@@ -502,5 +503,5 @@ test('keys while editing: Ctrl+S into the store, undo and redo, the title, glyph
     await page.waitForFunction((n) => webPage.stats.saved.length === n, WAIT, 3 + i);
   }
   const notKept = await page.evaluate(() => window.keysKept.filter(([, prevented]) => !prevented).map(([k]) => k));
-  assert.deepEqual(notKept.filter((k) => !['Control', 'Shift'].includes(k)), [], 'keys left to the browser');
+  assert.deepEqual(notKept, [], 'keys left to the browser');
 });
