@@ -143,6 +143,11 @@ class WebHostTest : public testing::Test {
     }
     // One poll of the kind the editor's loop makes (key status).
     void poll_keys() { interrupt_call(machine_, DOS, 0x0B00); }
+    // Polls until the host has taken every record queued so far.
+    void poll_until_taken() {
+        while (!page_.scheduled.empty())
+            poll_keys();
+    }
 };
 
 TEST(dom_keys, key_names_and_modifiers_become_dos_keys) {
@@ -272,6 +277,50 @@ TEST_F(WebHostTest, input_that_comes_with_a_late_frame_is_answered_at_once) {
     } while (interrupt_call(machine_, MOUSE, 0x0005, 0).bx == 0);
     EXPECT_LT(page_.time() - pressed, 3 * page_.turn_ms)
         << "the program read the press after a wait of " << page_.waits.back() << " ms";
+}
+
+// A press and the moves of a drag can reach the host together; a program
+// that reads the pointer when it sees the press finds it where the press
+// was, and the moves after it, and the release, in turn.
+TEST_F(WebHostTest, a_program_sees_a_button_change_before_the_moves_after_it) {
+    set_mode(0x12);
+    interrupt_call(machine_, MOUSE, 0x0000);
+    const int w = 640, h = 480;
+    page_.now(pointer(web::PageEvent::pointer_move, 100, 50, w, h));
+    page_.now(pointer(web::PageEvent::button_down, 100, 50, w, h));
+    page_.now(pointer(web::PageEvent::pointer_move, 150, 60, w, h));
+    page_.now(pointer(web::PageEvent::pointer_move, 200, 70, w, h));
+    page_.now(pointer(web::PageEvent::button_up, 200, 70, w, h));
+    page_.now(pointer(web::PageEvent::pointer_move, 300, 80, w, h));
+    // The editor's loop: key status, then presses, releases, the position.
+    struct Seen {
+        int function, x, y;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    while (seen.size() < 2 && page_.time() < 1000.0) {
+        poll_keys();
+        for (const uint16_t function : {0x0005, 0x0006}) {
+            if (interrupt_call(machine_, MOUSE, function, 0).bx == 0) continue;
+            const pc::Registers at = interrupt_call(machine_, MOUSE, 0x0003);
+            seen.push_back({function, at.cx, at.dx});
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{5, 100, 50}, {6, 200, 70}}));
+    poll_until_taken();
+    EXPECT_EQ(machine_.mouse_x(), 300) << "what followed came too";
+
+    // A program that draws all the time never idles: the move after a press
+    // still reaches it within a frame period.
+    page_.wait(100.0);
+    const double pressed = page_.time();
+    page_.now(pointer(web::PageEvent::button_down, 300, 80, w, h));
+    page_.now(pointer(web::PageEvent::pointer_move, 400, 90, w, h));
+    while (machine_.mouse_x() != 400 && page_.time() < pressed + 1000.0) {
+        machine_.write8(0xA0000, 0xFF);
+        interrupt_call(machine_, MOUSE, 0x0003);
+    }
+    EXPECT_LT(page_.time() - pressed, 1000.0 / 60 + 1.0);
 }
 
 TEST_F(WebHostTest, keys_from_the_picture_and_the_terminal_reach_the_program_in_order) {
@@ -437,20 +486,20 @@ TEST_F(WebHostTest, buttons_are_counted_by_the_driver_and_a_lost_focus_releases_
     page_.now(pointer(web::PageEvent::button_down, 100, 50, w, h, 0));
     page_.now(pointer(web::PageEvent::button_down, 100, 50, w, h, 1));  // the middle: no button
     page_.now(pointer(web::PageEvent::button_down, 100, 50, w, h, 2));
-    poll_keys();
+    poll_until_taken();
     EXPECT_EQ(machine_.mouse_buttons(), 3);
     const pc::Registers left = interrupt_call(machine_, MOUSE, 0x0005, 0);
     EXPECT_EQ(left.bx, 1);
     EXPECT_EQ(left.cx, 100);
     EXPECT_EQ(left.dx, 50);
     page_.now(web::PageEvent{web::PageEvent::focus_lost});
-    poll_keys();
+    poll_until_taken();
     EXPECT_EQ(machine_.mouse_buttons(), 0);
     EXPECT_EQ(interrupt_call(machine_, MOUSE, 0x0006, 1).bx, 1) << "the right button's release";
 
     set_mode(0x03);
     page_.now(pointer(web::PageEvent::button_down, 10, 10, w, h, 0));
-    poll_keys();
+    poll_until_taken();
     EXPECT_EQ(machine_.mouse_buttons(), 0) << "no clicks reach a text screen";
 }
 

@@ -155,6 +155,11 @@ void WebHost::poll(pc::Machine& m, pc::Poll why) {
     if (graphics(m) && m.vga().dirty()) busy_at_ = now;  // drawing since the last frame
     pump(m);
     if (graphics(m)) maybe_present(m, now);
+    if (holding_ && input_poll &&
+        (page_.now_ms() - busy_at_ >= IDLE_AFTER_MS || page_.now_ms() >= hold_until_)) {
+        holding_ = false;  // the program has answered the button: what came after it
+        pump(m);
+    }
     if (input_poll && page_.now_ms() - busy_at_ >= IDLE_AFTER_MS) {
         yield_to_page(m, idle_timeout(page_.now_ms()));
         clock_watched_ = false;
@@ -180,14 +185,22 @@ void WebHost::yield_to_page(pc::Machine& m, double timeout_ms) {
     pump(m);
 }
 
+// The page queues what the person did faster than a program may poll: a
+// press and the first moves of a drag can come together. A button change is
+// the last record a pump takes, and the ones after it wait until the program
+// has answered it (or a frame period, for a program that never idles), so
+// that a program that reads the pointer when it sees the press finds it
+// where the press was.
 void WebHost::pump(pc::Machine& m) {
-    PageEvent events[32];
+    PageEvent e;
     bool delivered = false;
-    for (;;) {
-        const size_t n = page_.take_events(events, std::size(events));
-        for (size_t i = 0; i < n; ++i)
-            delivered |= handle(m, events[i]);
-        if (n < std::size(events)) break;
+    while (!holding_ && page_.take_events(&e, 1) == 1) {
+        const bool reached = handle(m, e);
+        delivered |= reached;
+        if (reached && (e.type == PageEvent::button_down || e.type == PageEvent::button_up)) {
+            holding_ = true;
+            hold_until_ = page_.now_ms() + frame_period_;
+        }
     }
     update_page_pointer(m);
     if (delivered) {

@@ -96,6 +96,8 @@ class WebHost final : public pc::Host {
     double last_input_poll_end_ = 0.0;
     double last_yield_ = 0.0;
     bool clock_watched_ = false;  // timed reads since the last idle wait
+    bool holding_ = false;        // input after a button change waits for the program's answer
+    double hold_until_ = 0.0;
     bool console_pending_ = false;
 
     hosts::TerminalKeyDecoder terminal_keys_;
