@@ -140,6 +140,15 @@ function sessionScript(shot, tail) {
   return lines.join('\n') + '\n';
 }
 
+// A stroke drawn with the mouse: pressed on one grid point, released on another.
+async function drawStroke([[c0, r0], [c1, r1]]) {
+  await pointerTo(gridX(c0), gridY(r0));
+  await page.mouse.down();
+  await pointerTo(gridX(c1), gridY(r1));
+  await page.mouse.up();
+  await settled();
+}
+
 async function drawSession() {
   for (const [g, strokes] of Object.entries(GLYPHS)) {
     if (Number(g) !== 0) {
@@ -147,13 +156,7 @@ async function drawSession() {
       await page.mouse.down();
       await page.mouse.up();
     }
-    for (const [[c0, r0], [c1, r1]] of strokes) {
-      await pointerTo(gridX(c0), gridY(r0));
-      await page.mouse.down();
-      await pointerTo(gridX(c1), gridY(r1));
-      await page.mouse.up();
-      await settled();
-    }
+    for (const stroke of strokes) await drawStroke(stroke);
   }
   await pointerTo(...REST);
   await settled();
@@ -426,11 +429,7 @@ test('keys while editing: Ctrl+S into the store, undo and redo, the title, glyph
     window.addEventListener('keydown', (e) => window.keysKept.push([e.key, e.defaultPrevented]));
   });
   await settled();
-  const [[c0, r0], [c1, r1]] = stroke;
-  await pointerTo(gridX(c0), gridY(r0));
-  await page.mouse.down();
-  await pointerTo(gridX(c1), gridY(r1));
-  await page.mouse.up();
+  await drawStroke(stroke);
   await pointerTo(...REST);
   await settled();
   assert.equal(await page.title(), 'new font * - fontedit');
@@ -468,17 +467,9 @@ test('keys while editing: Ctrl+S into the store, undo and redo, the title, glyph
   for (const key of ['ArrowRight', 'ArrowDown', 'Tab']) await page.keyboard.press(key);
   await chord(['Shift'], 'Tab');
   await chord(['Shift'], 'Tab');
-  await pointerTo(gridX(0), gridY(7));
-  await page.mouse.down();
-  await pointerTo(gridX(2), gridY(5));
-  await page.mouse.up();
-  await settled();
+  await drawStroke([[0, 7], [2, 5]]);
   await page.keyboard.type('(');
-  await pointerTo(gridX(0), gridY(0));
-  await page.mouse.down();
-  await pointerTo(gridX(3), gridY(1));
-  await page.mouse.up();
-  await settled();
+  await drawStroke([[0, 0], [3, 1]]);
   await page.keyboard.press('F5');
   await chord(['Control'], 'KeyZ');
   await chord(['Control'], 'KeyY');
