@@ -20,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -318,23 +317,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
-    // Single runs, or with --benchmark_repetitions the median of each.
+    // Single runs, or with --benchmark_repetitions the fastest of each: load
+    // on a shared machine only adds time.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && (r.run_type != Run::RT_Iteration || medians_.count(r.run_name.str())))
-                continue;
-            if (median) medians_.insert(r.run_name.str());
-            cpu_[r.run_name.str()] =
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const double seconds =
                 r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const auto [at, added] = cpu_.emplace(r.run_name.str(), seconds);
+            if (!added) at->second = std::min(at->second, seconds);
         }
     }
 
     void print_summary() const {
         std::printf(
-            "\nSummary (CPU time of this run, medians where repeated;\n"
+            "\nSummary (CPU time of this run, minima where repeated;\n"
             "ratio = faster peer's time / ours, >= 1.0: we are faster;\n"
             "agree = pixels equal to Allegro's picture)\n\n");
         std::printf("%-11s %-9s %12s %10s %8s %7s\n", "workload", "contender", "time/op",
@@ -384,7 +382,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return s;
     }
     std::map<std::string, double> cpu_;
-    std::set<std::string> medians_;
 };
 
 }  // namespace
