@@ -18,6 +18,7 @@
 #include "hosts/headless/headless.h"
 #include "hosts/window/run_program.h"
 #include "platform/dos.h"
+#include "platform/vga_ports.h"
 
 namespace {
 
@@ -45,9 +46,10 @@ void text(int16_t x, int16_t y, uint8_t colour, const char* s) {
 
 // Waits for the start of the next vertical retrace: one frame.
 void wait_frame() {
-    while (dos::inp(0x3DA) & 0x08) {
+    using pc::vga_port::INPUT_STATUS_1, pc::vga_status::VERTICAL_RETRACE;
+    while (dos::inp(INPUT_STATUS_1) & VERTICAL_RETRACE) {
     }
-    while (!(dos::inp(0x3DA) & 0x08)) {
+    while (!(dos::inp(INPUT_STATUS_1) & VERTICAL_RETRACE)) {
     }
 }
 

@@ -13,12 +13,13 @@
 
 #include "hosts/window/run_program.h"
 #include "platform/dos.h"
+#include "platform/vga_ports.h"
 
 namespace {
 
+using pc::vga_port::GC_INDEX;
+constexpr uint8_t GC_MODE = pc::vga_gc::MODE, GC_BIT_MASK = pc::vga_gc::BIT_MASK;
 constexpr uint16_t VIDEO = 0xA000;
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint8_t GC_MODE = 0x05, GC_BIT_MASK = 0x08;
 constexpr int WIDTH_12H = 640, HEIGHT_12H = 480, BYTES_PER_LINE_12H = 80;
 constexpr int WIDTH_13H = 320, HEIGHT_13H = 200;
 

@@ -104,8 +104,7 @@ struct Checked<Slot, Index> {
 };
 
 // Puts the checking slots in front of the twelve public ones graphics_init
-// installed. pixel_address stays: the drivers compare it with their own
-// variants to choose their paths.
+// installed. pixel_address stays: char_setup calls it.
 void check_slots() {
     using PutPixel = Checked<&DriverTable::put_pixel, 1>;
     // A refused mode set leaves the table, and the checking slots, in place.

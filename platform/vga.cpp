@@ -327,7 +327,7 @@ Vga::Timing Vga::timing() const {
 }
 
 uint8_t Vga::input_status_1(uint64_t now_ns) const {
-    constexpr uint8_t DISPLAY_INACTIVE = 0x01, VERTICAL_RETRACE = 0x08;
+    using vga_status::DISPLAY_INACTIVE, vga_status::VERTICAL_RETRACE;
     const uint64_t hz = display_.frame_hz ? display_.frame_hz : 70;
     const uint64_t frame_ns = 1'000'000'000ull / hz;
     const Timing t = timing();

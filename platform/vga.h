@@ -26,9 +26,7 @@ constexpr uint32_t PLANE_SIZE = 256 * 1024;       // bytes per plane
 constexpr uint32_t CHAIN4_SIZE = 4 * PLANE_SIZE;  // bytes of the four planes together
 constexpr uint32_t WINDOW_BASE = 0xA0000;         // linear start of the decoded range
 constexpr uint32_t WINDOW_SIZE = 0x20000;         // A0000h-BFFFFh
-constexpr uint32_t BANK_SIZE = 0x10000;
-constexpr uint8_t BANK_INVERT = 0x02;  // bank register value = bank XOR 02h
-constexpr uint8_t BANK_BITS = 0x0F;    // 16 banks of 64 KB span 1 MB
+constexpr uint32_t BANK_SIZE = vga_bank::SIZE;
 }  // namespace vga_memory
 
 // How the monitor is driven; chosen by the BIOS mode set.
@@ -59,11 +57,9 @@ struct VgaRegisters {
     bool attr_data_next = false;           // flip-flop: false = next 3C0h write is the address
     bool new_set = false;                  // the card's new sequencer register set selected
     uint8_t mode_control_2 = 0;            // new-set 0Dh
-    uint8_t bank_select = vga_memory::BANK_INVERT;  // new-set 0Eh as written: bank 0
+    uint8_t bank_select = vga_bank::register_value(0);  // new-set 0Eh as written
 
-    constexpr uint8_t bank() const {
-        return (bank_select ^ vga_memory::BANK_INVERT) & vga_memory::BANK_BITS;
-    }
+    constexpr uint8_t bank() const { return vga_bank::bank_of(bank_select); }
 };
 
 // Where processor bytes land in the planes.

@@ -37,7 +37,7 @@ void program_mode(Vga& vga, const ModeInfo& mode) {
     vga.port_write(vga_port::SEQ_INDEX, vga_seq::VERSION);
     (void)vga.port_read(vga_port::SEQ_DATA, 0);
     vga.write_seq(vga_seq::MODE_CONTROL_2, r.mode_control_2);
-    vga.write_seq(vga_seq::MODE_CONTROL_1, vga_memory::BANK_INVERT);
+    vga.write_seq(vga_seq::MODE_CONTROL_1, vga_bank::register_value(0));
     vga.write_seq(vga_seq::VERSION, 0x00);
 
     // 00h-07h may be write protected by the last mode: lift the protection

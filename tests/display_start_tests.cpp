@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{1, -1, 1, 79, 7},
                     // The 16-bit address wraps as the CRTC's does.
                     StartCase{1, 0, 1000, static_cast<uint16_t>(80000), 0},
+                    // The other 16-colour modes, 100 and 128 bytes a line.
+                    StartCase{5, 9, 2, 2 * 100 + 1, 1}, StartCase{6, 13, 500, 500 * 128 + 1, 5},
                     // Packed: the address counts 4-pixel units and there is no pan.
                     StartCase{2, 5, 3, 3 * 80 + 5, 0}, StartCase{4, 1, 2, 2 * 160 + 1, 0},
                     StartCase{3, 0, 408, 408 * 160, 0}));

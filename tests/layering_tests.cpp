@@ -34,7 +34,7 @@ const std::vector<Layer>& layers() {
         // line) and the adapter's register map.
         {"graphics/",
          {"graphics/", "platform/dos_inline.h", "platform/dos_common.h", "platform/registers.h",
-          "platform/vga_registers.h"},
+          "platform/vga_ports.h"},
          false},
         {"editor/", {"editor/", "hosts/web/run_program.h"}, true},
         {"tools/", {"tools/"}, true},

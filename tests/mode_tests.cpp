@@ -61,7 +61,7 @@ struct ModeCase {
     uint16_t bytes_per_line;
     int16_t max_x, max_y, virtual_max_x, virtual_max_y;
     bool packed;
-    PixelAddress (*pixel_address)(int16_t, int16_t);
+    const DriverTable* table;  // installed whole
 };
 
 class graphics_init_mode : public testing::TestWithParam<ModeCase> {};
@@ -80,9 +80,8 @@ TEST_P(graphics_init_mode, sets_geometry_driver_clip_window_fonts_and_delay) {
     EXPECT_EQ(GraphState.virtual_max_x, c.virtual_max_x);
     EXPECT_EQ(GraphState.virtual_max_y, c.virtual_max_y);
     EXPECT_EQ(GraphState.packed_mode, c.packed ? 1 : 0);
-    EXPECT_EQ(GraphState.driver.pixel_address, c.pixel_address);
-    EXPECT_EQ(public_slots(GraphState.driver),
-              public_slots(c.packed ? packed_driver : planar_driver));
+    EXPECT_EQ(GraphState.driver.pixel_address, c.table->pixel_address);
+    EXPECT_EQ(public_slots(GraphState.driver), public_slots(*c.table));
     EXPECT_EQ(GraphState.video_seg, 0xA000);
     EXPECT_EQ(GraphState.video_seg2, 0xB000);
 
@@ -110,14 +109,13 @@ TEST_P(graphics_init_mode, sets_geometry_driver_clip_window_fonts_and_delay) {
 
 INSTANTIATE_TEST_SUITE_P(
     mode_types, graphics_init_mode,
-    testing::Values(ModeCase{0, 0x10, 80, 639, 349, 639, 817, false, planar_pixel_address},
-                    ModeCase{1, 0x12, 80, 639, 479, 639, 817, false, planar_pixel_address},
-                    ModeCase{2, 0x13, 320, 319, 199, 319, 817, true, packed_pixel_address},
-                    ModeCase{3, 0x5C, 640, 639, 399, 639, 408, true, packed_pixel_address},
-                    ModeCase{4, 0x5D, 640, 639, 479, 639, 817, true, packed_pixel_address},
-                    ModeCase{5, 0x5B, 100, 799, 599, 799, 654, false, planar_pixel_address},
-                    ModeCase{6, 0x5F, 128, 1023, 767, 1023, 1022, false,
-                             planar_pixel_address_1024}),
+    testing::Values(ModeCase{0, 0x10, 80, 639, 349, 639, 817, false, &planar_driver},
+                    ModeCase{1, 0x12, 80, 639, 479, 639, 817, false, &planar_driver},
+                    ModeCase{2, 0x13, 320, 319, 199, 319, 817, true, &packed_driver},
+                    ModeCase{3, 0x5C, 640, 639, 399, 639, 408, true, &packed_driver},
+                    ModeCase{4, 0x5D, 640, 639, 479, 639, 817, true, &packed_driver},
+                    ModeCase{5, 0x5B, 100, 799, 599, 799, 654, false, &planar_driver},
+                    ModeCase{6, 0x5F, 128, 1023, 767, 1023, 1022, false, &planar_driver_1024}),
     [](const testing::TestParamInfo<ModeCase>& info) {
         return "mode_type_" + std::to_string(info.param.mode_type);
     });
@@ -265,6 +263,7 @@ TEST(graphics_init, a_new_mode_describes_the_adapter_and_keeps_the_drawing_setti
     }
 }
 
+// The table graphics_init installed stays whole, pixel_address included.
 TEST(graphics_close, calls_end_draw_and_restores_mode_type_0_geometry) {
     for (const uint8_t mode_type : {1, 3, 6}) {
         FontFolder fonts(FontFolder::Font::present, FontFolder::Font::present);
@@ -272,6 +271,7 @@ TEST(graphics_close, calls_end_draw_and_restores_mode_type_0_geometry) {
         GraphState = pristine;
         ASSERT_NE(graphics_init(mode_type, 0), 0);
         const std::vector<const void*> slots = public_slots(GraphState.driver);
+        const auto pixel_address = GraphState.driver.pixel_address;
         pc.machine().clear_port_trace();
         pc.machine().trace_ports(true);
         EXPECT_EQ(graphics_close(), 0x03);
@@ -280,7 +280,7 @@ TEST(graphics_close, calls_end_draw_and_restores_mode_type_0_geometry) {
         EXPECT_EQ(GraphState.max_y, 349);
         EXPECT_EQ(GraphState.virtual_max_y, 817);
         EXPECT_EQ(GraphState.bytes_per_line, 80);
-        EXPECT_EQ(GraphState.driver.pixel_address, planar_pixel_address);
+        EXPECT_EQ(GraphState.driver.pixel_address, pixel_address);
         EXPECT_EQ(public_slots(GraphState.driver), slots);
         if (mode_type != 3) {
             // The planar end_draw comes before the mode set.
@@ -301,9 +301,11 @@ TEST(graphics_close, restores_the_text_mode_even_without_a_driver) {
     EXPECT_EQ(pc.machine().video_mode(), 0x03);
 }
 
+// set_mode writes the geometry and leaves the DriverTable as it is.
 TEST(set_mode, writes_the_geometry_even_when_the_bios_refuses_the_mode) {
     headless::HeadlessPC pc;
     GraphState = pristine;
+    GraphState.driver = planar_driver_1024;
     const uint16_t answer = set_mode(5, 0x77, 0);
     EXPECT_EQ(answer >> 8, 0x82);  // mode not supported
     EXPECT_EQ(answer & 0xFF, 0x77);
@@ -316,7 +318,8 @@ TEST(set_mode, writes_the_geometry_even_when_the_bios_refuses_the_mode) {
     EXPECT_EQ(GraphState.max_y, 479);
     EXPECT_EQ(GraphState.virtual_max_y, 817);
     EXPECT_EQ(GraphState.bytes_per_line, 80);
-    EXPECT_EQ(GraphState.driver.pixel_address, planar_pixel_address);
+    EXPECT_EQ(GraphState.driver.pixel_address, planar_pixel_address_1024);
+    EXPECT_EQ(public_slots(GraphState.driver), public_slots(planar_driver_1024));
 }
 
 TEST(get_video_mode, returns_the_mode_in_the_low_byte) {

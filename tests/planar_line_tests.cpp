@@ -26,6 +26,11 @@ namespace reference {
 
 using namespace planar;
 
+// The variant of the mode, through the slot.
+PixelAddress pixel_address(int16_t x, int16_t y) {
+    return GraphState.driver.pixel_address(x, y);
+}
+
 uint8_t rotate_left(uint8_t v) {
     return static_cast<uint8_t>((v << 1) | (v >> 7));
 }
@@ -113,14 +118,17 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2 && x1 != x2) {
         const uint8_t style = GraphState.line_style;
         const uint8_t colour = GraphState.colour;
-        const Span span = span_setup(x1, y1, x2);
-        gc_write(GC_SET_RESET, colour);
+        const Span span = {video_ptr(pixel_address(x1, y1)), static_cast<uint8_t>(0xFF >> (x1 & 7)),
+                           static_cast<uint8_t>(0xFF << (7 - (x2 & 7))),
+                           static_cast<uint16_t>((static_cast<uint16_t>(x2) >> 3) -
+                                                 (static_cast<uint16_t>(x1) >> 3))};
+        gc_write(gc::SET_RESET, colour);
         select_bit_mask();
         span_write(span, style);
         GraphState.style_bits = style;
         return;
     }
-    gc_write(GC_SET_RESET, GraphState.colour);
+    gc_write(gc::SET_RESET, GraphState.colour);
     select_bit_mask();
     uint8_t style = GraphState.line_style;
     const int dx = x2 - x1;

@@ -188,11 +188,20 @@ TEST(planar_end_draw, restores_bios_defaults_in_order) {
     EXPECT_EQ(s.gc_writes(), (std::vector<GcWrite>{{0x01, 0x00}, {0x03, 0x00}, {0x08, 0xFF}}));
 }
 
-TEST(planar_driver, fills_every_slot) {
-    std::vector<const void*> slots = public_slots(planar_driver);
-    slots.push_back(reinterpret_cast<const void*>(planar_driver.pixel_address));
-    for (const void* slot : slots)
-        EXPECT_NE(slot, nullptr);
+// Both variants' tables: every slot filled, each with its own pixel_address,
+// and the routines that do not address pixels shared.
+TEST(planar_driver, both_tables_fill_every_slot) {
+    for (const DriverTable* t : {&planar_driver, &planar_driver_1024}) {
+        std::vector<const void*> slots = public_slots(*t);
+        slots.push_back(reinterpret_cast<const void*>(t->pixel_address));
+        for (const void* slot : slots)
+            EXPECT_NE(slot, nullptr);
+    }
+    EXPECT_EQ(planar_driver.pixel_address, &planar_pixel_address);
+    EXPECT_EQ(planar_driver_1024.pixel_address, &planar_pixel_address_1024);
+    EXPECT_NE(planar_driver.put_pixel, planar_driver_1024.put_pixel);
+    EXPECT_EQ(planar_driver.begin_draw, planar_driver_1024.begin_draw);
+    EXPECT_EQ(planar_driver.draw_char, planar_driver_1024.draw_char);
 }
 
 // --- Addressing ---

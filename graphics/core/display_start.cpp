@@ -5,9 +5,15 @@
 // entry and exit the attribute controller's flip-flop is in its index state
 // (every read of input status 1 puts it there) and the CRTC index register
 // holds no value anyone relies on.
+#include "graphics/core/display.h"
 #include "graphics/core/internal.h"
+#include "platform/vga_ports.h"
 
 namespace {
+
+namespace port = pc::vga_port;
+namespace crtc = pc::vga_crtc;
+namespace attr = pc::vga_attr;
 
 constexpr uint16_t BIOS_DATA = 0x40;
 constexpr uint16_t BDA_COLUMNS = 0x4A;    // byte written: screen columns
@@ -15,28 +21,12 @@ constexpr uint16_t BDA_PAGE_SIZE = 0x4C;  // word: bytes per display page
 constexpr uint16_t BDA_CRTC_PORT = 0x63;  // word: 3D4h on a colour adapter
 constexpr uint16_t BDA_ROWS = 0x84;       // byte: rows - 1
 
-constexpr uint16_t CRTC = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-constexpr uint16_t INPUT_STATUS = 0x3DA;
-constexpr uint16_t ATTR = 0x3C0;
-
-constexpr uint8_t CRTC_OVERFLOW = 0x07;  // bit 4: line compare bit 8
-constexpr uint8_t CRTC_PRESET_ROW = 0x08;
-constexpr uint8_t CRTC_MAX_SCAN = 0x09;  // bit 6: line compare bit 9
-constexpr uint8_t CRTC_START_HIGH = 0x0C;
-constexpr uint8_t CRTC_START_LOW = 0x0D;
-constexpr uint8_t CRTC_OFFSET = 0x13;  // line width in words
-constexpr uint8_t CRTC_LINE_COMPARE = 0x18;
-
-constexpr uint8_t STATUS_RETRACE = 0x08;
-// Index 13h (horizontal pixel panning) with bit 5 set so the display keeps
-// showing the palette while the index is loaded.
-constexpr uint8_t ATTR_PANNING_SHOWN = 0x33;
-constexpr uint8_t ATTR_MODE_CONTROL = 0x10;
-constexpr uint8_t MODE_PAN_ABOVE_SPLIT_ONLY = 0x20;
+// The panning register's index with the palette address source set, so the
+// display keeps showing the palette while the index is loaded.
+constexpr uint8_t ATTR_PANNING_SHOWN = attr::PANNING | attr::PAS;
 
 bool in_retrace() {
-    return (dos::inp(INPUT_STATUS) & STATUS_RETRACE) != 0;
+    return (dos::inp(port::INPUT_STATUS_1) & pc::vga_status::VERTICAL_RETRACE) != 0;
 }
 void wait_retrace_start() {
     while (!in_retrace()) {
@@ -47,26 +37,23 @@ void wait_retrace_end() {
     }
 }
 
-void write_crtc(uint16_t port, uint8_t index, uint8_t value) {
-    dos::outpw(port, static_cast<uint16_t>(index | (value << 8)));
+void write_crtc(uint16_t crtc_port, uint8_t index, uint8_t value) {
+    dos::outpw(crtc_port, static_cast<uint16_t>(index | (value << 8)));
 }
 
 // Reads a CRTC register, replaces the bits under mask by those of bits, writes it back.
 void modify_crtc(uint8_t index, uint8_t mask, uint8_t bits) {
-    dos::outp(CRTC, index);
-    const uint8_t old = dos::inp(CRTC_DATA);
-    dos::outp(CRTC_DATA, static_cast<uint8_t>((old & ~mask) | (bits & mask)));
+    dos::outp(port::CRTC_INDEX, index);
+    const uint8_t old = dos::inp(port::CRTC_DATA);
+    dos::outp(port::CRTC_DATA, static_cast<uint8_t>((old & ~mask) | (bits & mask)));
 }
-
-}  // namespace
 
 // Logical line width in bytes per plane (8 pixels a byte), 16-colour modes
 // other than the 1024-wide one. The BIOS column cell holds one byte and the
 // line must hold at least one byte, so widths 0 and above 255 are refused.
 // An odd width is kept for drawing while the CRTC, which counts words, shows
 // lines of width - 1 bytes: what the hardware does with those values.
-void set_line_width(uint16_t width) {
-    if (GraphState.packed_mode == 1 || GraphState.max_x == 1023) return;
+void planar_line_width(uint16_t width) {
     if (width == 0 || width > 0xFF) return;
 
     GraphState.bytes_per_line = width;
@@ -84,11 +71,44 @@ void set_line_width(uint16_t width) {
     GraphState.virtual_max_y = static_cast<int16_t>(last_line > INT16_MAX ? INT16_MAX : last_line);
     GraphState.virtual_max_x = static_cast<int16_t>(band_bytes - 1);
 
-    const uint16_t crtc = dos::peekw(BIOS_DATA, BDA_CRTC_PORT);
+    const uint16_t crtc_port = dos::peekw(BIOS_DATA, BDA_CRTC_PORT);
     const uint8_t columns = dos::peekb(BIOS_DATA, BDA_COLUMNS);
-    write_crtc(crtc, CRTC_OFFSET, static_cast<uint8_t>(columns >> 1));
+    write_crtc(crtc_port, crtc::OFFSET, static_cast<uint8_t>(columns >> 1));  // words
 
     planar_driver.begin_draw();
+}
+
+// The modes whose line width is fixed.
+void fixed_line_width(uint16_t) {}
+
+// 16 colours: 8 pixels a byte, the part of x below 8 by panning. Floor
+// division keeps address x 8 + pan equal to x for negative x too.
+DisplayStart planar_start(int16_t x, int16_t y) {
+    return {static_cast<uint16_t>(y * GraphState.bytes_per_line + (x >> 3)),
+            static_cast<uint8_t>(x & 7)};
+}
+
+// Chain-4: the address counts doublewords of 4 pixels.
+DisplayStart packed_start(int16_t x, int16_t y) {
+    return {static_cast<uint16_t>(y * ((GraphState.max_x + 1) / 4) + x), 0};
+}
+
+const DisplayServices* display_services = &planar_display;
+
+}  // namespace
+
+const DisplayServices planar_display = {.set_line_width = planar_line_width, .start = planar_start};
+const DisplayServices wide_planar_display = {.set_line_width = fixed_line_width,
+                                             .start = planar_start};
+const DisplayServices packed_display = {.set_line_width = fixed_line_width, .start = packed_start};
+
+void install_display_services(const DisplayServices& services) {
+    display_services = &services;
+}
+
+// No change in the packed modes and in ModeType 6 (their tables do nothing).
+void set_line_width(uint16_t width) {
+    display_services->set_line_width(width);
 }
 
 // Programs the CRTC start address and the pixel panning from start_x and
@@ -98,30 +118,18 @@ void set_line_width(uint16_t width) {
 // Interrupts are off from the address write until the panning is written
 // (up to one frame). The 16-bit address wraps as the CRTC's does.
 void set_display_start() {
-    const int16_t x = GraphState.start_x;
-    const int16_t y = GraphState.start_y;
-    uint16_t address;
-    uint8_t pan;
-    if (GraphState.packed_mode == 0) {
-        // Floor division keeps address x 8 + pan equal to x for negative x too.
-        pan = static_cast<uint8_t>(x & 7);
-        address = static_cast<uint16_t>(y * GraphState.bytes_per_line + (x >> 3));
-    } else {
-        // Chain-4: the address counts doublewords of 4 pixels.
-        pan = 0;
-        address = static_cast<uint16_t>(y * ((GraphState.max_x + 1) / 4) + x);
-    }
+    const DisplayStart start = display_services->start(GraphState.start_x, GraphState.start_y);
 
     wait_retrace_start();
     wait_retrace_end();
     dos::disable();
-    write_crtc(CRTC, CRTC_START_HIGH, static_cast<uint8_t>(address >> 8));
-    write_crtc(CRTC, CRTC_START_LOW, static_cast<uint8_t>(address));
+    write_crtc(port::CRTC_INDEX, crtc::START_HIGH, static_cast<uint8_t>(start.address >> 8));
+    write_crtc(port::CRTC_INDEX, crtc::START_LOW, static_cast<uint8_t>(start.address));
     // The last read of input status also leaves the attribute flip-flop at index.
     wait_retrace_start();
-    write_crtc(CRTC, CRTC_PRESET_ROW, 0);
-    dos::outp(ATTR, ATTR_PANNING_SHOWN);
-    dos::outp(ATTR, pan);
+    write_crtc(port::CRTC_INDEX, crtc::PRESET_ROW_SCAN, 0);
+    dos::outp(port::ATTR_INDEX, ATTR_PANNING_SHOWN);
+    dos::outp(port::ATTR_INDEX, start.pan);
     dos::enable();
 }
 
@@ -154,18 +162,18 @@ void set_split_line(uint16_t line) {
     wait_retrace_end();
     wait_retrace_start();
     dos::disable();
-    write_crtc(CRTC, CRTC_LINE_COMPARE, static_cast<uint8_t>(line));
-    modify_crtc(CRTC_OVERFLOW, 0x10, static_cast<uint8_t>((line >> 8 & 1) << 4));
-    modify_crtc(CRTC_MAX_SCAN, 0x40, static_cast<uint8_t>((line >> 9 & 1) << 6));
+    write_crtc(port::CRTC_INDEX, crtc::LINE_COMPARE, static_cast<uint8_t>(line));
+    modify_crtc(crtc::OVERFLOW, crtc::LINE_COMPARE_BIT_8, (line >> 8 & 1) ? 0xFF : 0x00);
+    modify_crtc(crtc::MAX_SCAN_LINE, crtc::LINE_COMPARE_BIT_9, (line >> 9 & 1) ? 0xFF : 0x00);
     dos::enable();
 
     dos::Registers in, out;
     in.ax = 0x1007;
-    in.bx = ATTR_MODE_CONTROL;
+    in.bx = attr::MODE_CONTROL;
     dos::int86(0x10, in, out);
-    const uint8_t mode_control = pc::hi(out.bx) | MODE_PAN_ABOVE_SPLIT_ONLY;
+    const uint8_t mode_control = pc::hi(out.bx) | attr::PAN_ABOVE_SPLIT_ONLY;
     in = {};
     in.ax = 0x1000;
-    in.bx = pc::word(mode_control, ATTR_MODE_CONTROL);
+    in.bx = pc::word(mode_control, attr::MODE_CONTROL);
     dos::int86(0x10, in, out);
 }

@@ -41,8 +41,8 @@ struct ClipRect {
 struct PixelAddress;
 
 // The thirteen driver slots, in table order. pixel_address is private to the
-// drivers; the other twelve are public. graphics_init fills the table; no
-// slot may be called before.
+// drivers; the other twelve are public. Each driver variant is one constant
+// table, installed whole by graphics_init; no slot may be called before.
 struct DriverTable {
     PixelAddress (*pixel_address)(int16_t x, int16_t y);
     void (*put_pixel)(int16_t x, int16_t y);

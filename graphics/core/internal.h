@@ -61,12 +61,14 @@ bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out);
 uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen);
 void calibrate_delay();
 
-// The driver tables and pixel_address variants graphics_init installs.
-extern const DriverTable planar_driver;
-extern const DriverTable packed_driver;
-PixelAddress planar_pixel_address(int16_t x, int16_t y);       // ModeTypes 0, 1, 5
-PixelAddress planar_pixel_address_1024(int16_t x, int16_t y);  // ModeType 6
-PixelAddress packed_pixel_address(int16_t x, int16_t y);       // ModeTypes 2, 3, 4
+// The driver tables graphics_init installs, each whole, and the
+// pixel_address variant each holds.
+extern const DriverTable planar_driver;       // ModeTypes 0, 1, 5
+extern const DriverTable planar_driver_1024;  // ModeType 6
+extern const DriverTable packed_driver;       // ModeTypes 2, 3, 4
+PixelAddress planar_pixel_address(int16_t x, int16_t y);
+PixelAddress planar_pixel_address_1024(int16_t x, int16_t y);
+PixelAddress packed_pixel_address(int16_t x, int16_t y);
 
 void set_display_start();
 

@@ -1,26 +1,30 @@
 // Mode set-up and restore, the BIOS mode and refresh wrappers, and the
 // calibration of the busy-wait delay.
+#include "graphics/core/display.h"
 #include "graphics/core/internal.h"
 
 namespace {
 
-// What set_mode writes into GraphState for one ModeType.
+// One ModeType: what set_mode writes into GraphState, and the tables
+// graphics_init installs whole for it.
 struct ModeGeometry {
     uint8_t bios_mode;
     uint16_t bytes_per_line;  // per plane in the planar modes
     int16_t max_x, max_y;
     int16_t virtual_max_x, virtual_max_y;
-    PixelAddress (*pixel_address)(int16_t x, int16_t y);
+    bool packed;  // 256 colours
+    const DriverTable* driver;
+    const DisplayServices* display;
 };
 
 constexpr ModeGeometry mode_geometry[] = {
-    {0x10, 80, 639, 349, 639, 817, planar_pixel_address},
-    {0x12, 80, 639, 479, 639, 817, planar_pixel_address},
-    {0x13, 320, 319, 199, 319, 817, packed_pixel_address},
-    {0x5C, 640, 639, 399, 639, 408, packed_pixel_address},
-    {0x5D, 640, 639, 479, 639, 817, packed_pixel_address},
-    {0x5B, 100, 799, 599, 799, 654, planar_pixel_address},
-    {0x5F, 128, 1023, 767, 1023, 1022, planar_pixel_address_1024},
+    {0x10, 80, 639, 349, 639, 817, false, &planar_driver, &planar_display},
+    {0x12, 80, 639, 479, 639, 817, false, &planar_driver, &planar_display},
+    {0x13, 320, 319, 199, 319, 817, true, &packed_driver, &packed_display},
+    {0x5C, 640, 639, 399, 639, 408, true, &packed_driver, &packed_display},
+    {0x5D, 640, 639, 479, 639, 817, true, &packed_driver, &packed_display},
+    {0x5B, 100, 799, 599, 799, 654, false, &planar_driver, &planar_display},
+    {0x5F, 128, 1023, 767, 1023, 1022, false, &planar_driver_1024, &wide_planar_display},
 };
 constexpr uint8_t MODE_TYPES = sizeof mode_geometry / sizeof mode_geometry[0];
 
@@ -29,7 +33,7 @@ constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t VIDEO_SEGMENT2 = 0xB000;
 
 // The geometry any value outside the table keeps.
-constexpr ModeGeometry default_geometry = {0, 80, 639, 479, 639, 817, planar_pixel_address};
+constexpr ModeGeometry default_geometry = {0, 80, 639, 479, 639, 817, false, nullptr, nullptr};
 
 // The BIOS mode graphics_close restores; the text mode a program starts in
 // until graphics_init records the real one.
@@ -51,7 +55,8 @@ uint16_t video_bios(uint16_t ax, uint16_t bx = 0) {
 
 // Every field that describes the adapter describes it after the mode set:
 // the geometry, the video windows, and the display start, which the BIOS
-// puts back at the top-left corner of video memory.
+// puts back at the top-left corner of video memory. The driver and display
+// tables are graphics_init's to choose.
 uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen) {
     const ModeGeometry& g = mode_type < MODE_TYPES ? mode_geometry[mode_type] : default_geometry;
     GraphState.bytes_per_line = g.bytes_per_line;
@@ -63,7 +68,6 @@ uint16_t set_mode(uint8_t mode_type, uint8_t bios_mode, uint8_t keep_screen) {
     GraphState.video_seg2 = VIDEO_SEGMENT2;
     GraphState.start_x = 0;
     GraphState.start_y = 0;
-    GraphState.driver.pixel_address = g.pixel_address;
     // AH = 00h; bit 7 of AL keeps video memory.
     const uint8_t mode_byte = static_cast<uint8_t>(bios_mode | ((keep_screen & 1) << 7));
     return video_bios(mode_byte);
@@ -73,13 +77,11 @@ uint16_t graphics_init(uint8_t mode_type, uint8_t keep_screen) {
     if (mode_type >= MODE_TYPES) return 0;
     if (keep_screen == 0) saved_mode = static_cast<uint8_t>(get_video_mode());
     const ModeGeometry& g = mode_geometry[mode_type];
-    GraphState.packed_mode = (mode_type >= 2 && mode_type <= 4) ? 1 : 0;
+    GraphState.packed_mode = g.packed ? 1 : 0;
     const uint16_t result = set_mode(mode_type, g.bios_mode, keep_screen);
 
-    // The twelve public slots come from the driver; set_mode chose pixel_address.
-    const auto pixel_address = GraphState.driver.pixel_address;
-    GraphState.driver = GraphState.packed_mode ? packed_driver : planar_driver;
-    GraphState.driver.pixel_address = pixel_address;
+    GraphState.driver = *g.driver;
+    install_display_services(*g.display);
     GraphState.driver.begin_draw();
 
     GraphState.clip_x0 = 0;

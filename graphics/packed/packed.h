@@ -10,32 +10,27 @@
 #include <cstdint>
 
 #include "graphics/core/internal.h"
+#include "platform/vga_ports.h"
 
 namespace packed {
 
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint8_t SEQ_NEW_SET = 0x0B;  // reading it enables the new register set
-constexpr uint8_t SEQ_BANK = 0x0E;     // 64 KB bank, written with bit 1 inverted
-constexpr uint8_t GC_FUNCTION = 0x03;  // data rotate / function select: a WriteOp
-constexpr uint8_t GC_MISC = 0x06;      // memory map
-constexpr uint8_t MAP_64K = 0x05;      // graphics, A0000h-AFFFFh
-constexpr uint8_t MAP_128K = 0x01;     // graphics, A0000h-BFFFFh (BIOS default)
-constexpr uint8_t BANK_INVERT = 0x02;
-// The adapter holds 1 MB: 16 banks. The register decodes only these four
-// bits, so a bank number computed from off-screen coordinates still names
-// video memory.
-constexpr uint8_t BANK_BITS = 0x0F;
+namespace port = pc::vga_port;
+namespace gc = pc::vga_gc;
+namespace seq = pc::vga_seq;
+
+// Graphics controller 06h: graphics with the 64 KB map at A0000h (drawing),
+// or the 128 KB map A0000h-BFFFFh (the BIOS default).
+constexpr uint8_t MAP_64K = gc::GRAPHICS | gc::MAP_A0000_64K;
+constexpr uint8_t MAP_128K = gc::GRAPHICS | gc::MAP_A0000_128K;
 
 // Largest pixel count of an ImageBuffer: 65,536 bytes less the 5-byte header.
 constexpr uint32_t IMAGE_HEADER_BYTES = 5;
 constexpr uint32_t MAX_IMAGE_PIXELS = 65536 - IMAGE_HEADER_BYTES;
 
-// The byte the bank register is written with for `bank`.
-constexpr uint8_t bank_register_value(uint8_t bank) {
-    return static_cast<uint8_t>((bank ^ BANK_INVERT) & BANK_BITS);
-}
+// The byte the bank register is written with for `bank`. The register
+// decodes only four bits, so a bank number computed from off-screen
+// coordinates still names video memory.
+using pc::vga_bank::register_value;
 
 // Maps `bank` into the window: one 16-bit write of index 0Eh and its data
 // to 3C4h. Assumes the new sequencer register set (begin_draw).
@@ -103,8 +98,10 @@ int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour);
 void draw_char(int16_t code, int16_t x, int16_t y);
 void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer);
 void put_image(int16_t x, int16_t y, const uint8_t* buffer);
+// One routine for both block copies: top row first and left to right
+// (copy_block), or bottom row first and right to left (copy_block_reverse).
+enum class Direction { forward, backward };
+template <Direction D>
 void copy_block(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x, int16_t dest_y);
-void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
-                        int16_t dest_y);
 
 }  // namespace packed

@@ -34,11 +34,13 @@ CopySide side_at(int16_t x, int16_t y) {
 // once, and each bank change after that writes only the data port, 3C5h.
 class CopyBanks {
   public:
-    explicit CopyBanks(uint8_t selected) : selected_(selected) { dos::outp(SEQ_INDEX, SEQ_BANK); }
+    explicit CopyBanks(uint8_t selected) : selected_(selected) {
+        dos::outp(port::SEQ_INDEX, seq::MODE_CONTROL_1);
+    }
     void select(uint8_t bank) {
         if (bank == selected_) return;
         selected_ = bank;
-        dos::outp(SEQ_DATA, bank_register_value(bank));
+        dos::outp(port::SEQ_DATA, register_value(bank));
     }
 
   private:
@@ -54,10 +56,10 @@ class CopyBanks {
 class ReplaceWhileCopying {
   public:
     ReplaceWhileCopying() {
-        dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
+        dos::outpw(port::GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | gc::ROTATE));
     }
     ~ReplaceWhileCopying() {
-        dos::outpw(GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | GC_FUNCTION));
+        dos::outpw(port::GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | gc::ROTATE));
     }
     ReplaceWhileCopying(const ReplaceWhileCopying&) = delete;
     ReplaceWhileCopying& operator=(const ReplaceWhileCopying&) = delete;
@@ -241,75 +243,65 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     }
 }
 
-// Copies top row first, left to right: right for a destination above the
-// source, or on the same rows to its left.
+// The block from (x0, y0) to (x1, y1) moved to (dest_x, dest_y), a row at a
+// time. Forward: from its top-left byte, rows down, each left to right, for
+// a destination above the source or on the same rows to its left. Backward:
+// from its bottom-right byte, rows up, each right to left, for one below or
+// to the right. Each side walks with its own offset and bank. While the
+// bytes of the row still to move, and the step after the last of them, stay
+// in one bank on both sides and the banks are equal, they move as one block
+// (a plain byte loop there would select no bank and move the same bytes);
+// otherwise one byte moves, each side's bank selected just before its
+// access, and the test is made again.
+template <Direction D>
 void copy_block(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x, int16_t dest_y) {
-    order_rect6(x0, y0, x1, y1);
-    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
-    const uint32_t rows = block_rows(y0, y1, width);
-    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
-    const uint16_t seg = GraphState.video_seg;
-    CopySide src = side_at(x0, y0);
-    CopySide dst = side_at(dest_x, dest_y);
-    const ReplaceWhileCopying replace;
-    CopyBanks banks(dst.bank);
-    for (uint32_t row = 0; row < rows; ++row) {
-        if (src.bank == dst.bank && src.offset + width <= 0xFFFF && dst.offset + width <= 0xFFFF) {
-            banks.select(src.bank);
-            dos::rep_movsb(seg, dst.offset, seg, src.offset, width);
-            src.offset = static_cast<uint16_t>(src.offset + width);
-            dst.offset = static_cast<uint16_t>(dst.offset + width);
-        } else {
-            for (uint32_t i = 0; i < width; ++i) {
-                banks.select(src.bank);
-                const uint8_t v = dos::peekb(seg, src.offset);
-                banks.select(dst.bank);
-                dos::pokeb(seg, dst.offset, v);
-                src.move(1);
-                dst.move(1);
-            }
-        }
-        src.move(row_advance);
-        dst.move(row_advance);
-    }
-}
-
-// Copies bottom row first, right to left: right for a destination below the
-// source, or on the same rows to its right.
-void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
-                        int16_t dest_y) {
+    constexpr bool FORWARD = D == Direction::forward;
+    constexpr int32_t STEP = FORWARD ? 1 : -1;
     order_rect6(x0, y0, x1, y1);
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);
     const uint32_t rows = block_rows(y0, y1, width);
     y1 = static_cast<int16_t>(y0 + rows - 1);  // the block copy_block would move
     const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
     const uint16_t seg = GraphState.video_seg;
-    CopySide src = side_at(x1, y1);
-    CopySide dst =
-        side_at(static_cast<int16_t>(dest_x + (x1 - x0)), static_cast<int16_t>(dest_y + (y1 - y0)));
+    CopySide src = FORWARD ? side_at(x0, y0) : side_at(x1, y1);
+    CopySide dst = FORWARD ? side_at(dest_x, dest_y)
+                           : side_at(static_cast<int16_t>(dest_x + (x1 - x0)),
+                                     static_cast<int16_t>(dest_y + (y1 - y0)));
     const ReplaceWhileCopying replace;
     CopyBanks banks(dst.bank);
+    // n bytes from each offset on in the direction of the copy, and the step
+    // after them, stay in the offset's bank.
+    const auto fits = [](uint16_t offset, uint32_t n) {
+        return FORWARD ? offset + n <= 0xFFFF : offset >= n;
+    };
     for (uint32_t row = 0; row < rows; ++row) {
         uint32_t n = width;  // bytes of this row still to move
         while (n > 0) {
-            if (src.bank == dst.bank && src.offset >= n && dst.offset >= n) {
+            if (src.bank == dst.bank && fits(src.offset, n) && fits(dst.offset, n)) {
                 banks.select(src.bank);
-                dos::rep_movsb_down(seg, dst.offset, seg, src.offset, n);
-                src.offset = static_cast<uint16_t>(src.offset - n);
-                dst.offset = static_cast<uint16_t>(dst.offset - n);
+                if constexpr (FORWARD) {
+                    dos::rep_movsb(seg, dst.offset, seg, src.offset, n);
+                } else {
+                    dos::rep_movsb_down(seg, dst.offset, seg, src.offset, n);
+                }
+                src.offset = static_cast<uint16_t>(src.offset + STEP * static_cast<int32_t>(n));
+                dst.offset = static_cast<uint16_t>(dst.offset + STEP * static_cast<int32_t>(n));
                 break;
             }
             banks.select(src.bank);
             const uint8_t v = dos::peekb(seg, src.offset);
             banks.select(dst.bank);
             dos::pokeb(seg, dst.offset, v);
-            src.move(-1);
-            dst.move(-1);
+            src.move(STEP);
+            dst.move(STEP);
             --n;
         }
-        src.move(-row_advance);
-        dst.move(-row_advance);
+        src.move(STEP * row_advance);
+        dst.move(STEP * row_advance);
     }
 }
+
+template void copy_block<Direction::forward>(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
+template void copy_block<Direction::backward>(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
 
 }  // namespace packed

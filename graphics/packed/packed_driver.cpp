@@ -34,7 +34,8 @@ inline void store_pixel(const Cursor& at, uint8_t colour) {
 }  // namespace
 
 void select_bank(uint8_t bank) {
-    dos::outpw(SEQ_INDEX, static_cast<uint16_t>((bank_register_value(bank) << 8) | SEQ_BANK));
+    dos::outpw(port::SEQ_INDEX,
+               static_cast<uint16_t>((register_value(bank) << 8) | seq::MODE_CONTROL_1));
 }
 
 Cursor cursor_at(int16_t x, int16_t y) {
@@ -86,16 +87,16 @@ void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour) {
 // 64 KB map at A0000h, and the sequencer in the register set where 0Eh is
 // the bank register.
 void begin_draw() {
-    dos::outp(SEQ_INDEX, SEQ_NEW_SET);
-    (void)dos::inp(SEQ_DATA);
-    dos::outpw(GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | GC_FUNCTION));
-    dos::outpw(GC_INDEX, static_cast<uint16_t>((MAP_64K << 8) | GC_MISC));
+    dos::outp(port::SEQ_INDEX, seq::VERSION);
+    (void)dos::inp(port::SEQ_DATA);
+    dos::outpw(port::GC_INDEX, static_cast<uint16_t>((GraphState.write_op << 8) | gc::ROTATE));
+    dos::outpw(port::GC_INDEX, static_cast<uint16_t>((MAP_64K << 8) | gc::MISC));
 }
 
 // Back to the BIOS defaults: 128 KB map, replace.
 void end_draw() {
-    dos::outpw(GC_INDEX, static_cast<uint16_t>((MAP_128K << 8) | GC_MISC));
-    dos::outpw(GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | GC_FUNCTION));
+    dos::outpw(port::GC_INDEX, static_cast<uint16_t>((MAP_128K << 8) | gc::MISC));
+    dos::outpw(port::GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | gc::ROTATE));
 }
 
 // The pixel routines are flattened: the far-memory and port calls they make
@@ -341,8 +342,8 @@ const DriverTable packed_driver = {
     .draw_line = packed::draw_line,
     .begin_draw = packed::begin_draw,
     .end_draw = packed::end_draw,
-    .copy_block = packed::copy_block,
-    .copy_block_reverse = packed::copy_block_reverse,
+    .copy_block = packed::copy_block<packed::Direction::forward>,
+    .copy_block_reverse = packed::copy_block<packed::Direction::backward>,
     .get_pixel = packed::get_pixel,
     .fill_rect = packed::fill_rect,
     .scan_border = packed::scan_border,

@@ -9,6 +9,7 @@ namespace planar {
 // Read mode 1 with colour compare = border_colour turns each byte read into
 // 8 answers "this pixel is the border colour"; empty bytes are skipped with
 // one string compare. Leaves colour compare 00h, mode 00h, don't care 0Fh.
+template <class A>
 int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
     const int32_t row_end = int32_t{GraphState.bytes_per_line} * 8;  // pixels in a row
     int32_t found = row_end;
@@ -16,10 +17,10 @@ int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
     // end, or in a row that is not in video memory, it finds nothing.
     const int16_t from = x < 0 ? 0 : x;
     if (from < row_end && y >= 0 && y <= GraphState.virtual_max_y) {
-        const PixelAddress a = pixel_address(from, y);
-        gc_write(GC_COLOUR_COMPARE, static_cast<uint8_t>(border_colour));
-        gc_write(GC_MODE, MODE_READ_1);
-        gc_write(GC_DONT_CARE, ALL_PLANES);
+        const PixelAddress a = A::pixel_address(from, y);
+        gc_write(gc::COLOUR_COMPARE, static_cast<uint8_t>(border_colour));
+        gc_write(gc::MODE, gc::READ_MODE_1);
+        gc_write(gc::DONT_CARE, ALL_PLANES);
         uint16_t byte = static_cast<uint16_t>(from >> 3);
         uint8_t bits = dos::peekb(a.segment, a.offset) & static_cast<uint8_t>(0xFF >> a.bit);
         if (bits == 0) {
@@ -32,12 +33,15 @@ int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour) {
             }
         }
         if (bits != 0) found = int32_t{byte} * 8 + std::countl_zero(bits);
-        gc_write(GC_COLOUR_COMPARE, 0x00);
-        gc_write(GC_MODE, MODE_WRITE_0);
-        gc_write(GC_DONT_CARE, ALL_PLANES);
+        gc_write(gc::COLOUR_COMPARE, 0x00);
+        gc_write(gc::MODE, gc::WRITE_MODE_0);
+        gc_write(gc::DONT_CARE, ALL_PLANES);
     }
     if (found > GraphState.clip_x1) return GraphState.clip_x1;
     return static_cast<int16_t>(found);
 }
+
+template int16_t scan_border<RowAddressing>(int16_t, int16_t, uint16_t);
+template int16_t scan_border<WideAddressing>(int16_t, int16_t, uint16_t);
 
 }  // namespace planar

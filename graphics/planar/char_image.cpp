@@ -66,7 +66,7 @@ template <bool CUT>
 void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup c;
     if (char_setup(code, x, y, c)) return;
-    gc_write(GC_SET_RESET, GraphState.text_colour);
+    gc_write(gc::SET_RESET, GraphState.text_colour);
     select_bit_mask();
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
@@ -111,6 +111,7 @@ constexpr uint32_t MAX_IMAGE_ROWS = 0xFFFF;  // what the height word can hold
 
 // Plane 3 first, rows top to bottom; every image row starts at bit 7 of its
 // first byte. Leaves read map select at plane 0.
+template <class A>
 void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) {
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
@@ -130,10 +131,10 @@ void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) 
 
     const unsigned s = static_cast<uint16_t>(x0) & 7;
     const uint16_t step = GraphState.bytes_per_line;
-    const VideoPtr corner = video_ptr(GraphState.driver.pixel_address(x0, y0));
+    const VideoPtr corner = video_ptr(A::pixel_address(x0, y0));
     uint8_t* out = buffer + IMAGE_HEADER;
     for (int plane = 3; plane >= 0; --plane) {
-        gc_write(GC_READ_MAP, static_cast<uint8_t>(plane));
+        gc_write(gc::READ_MAP, static_cast<uint8_t>(plane));
         VideoPtr row = corner;
         for (uint32_t r = 0; r < height; ++r) {
             // Byte b of the image is the word at b (byte b low, b + 1 high)
@@ -156,6 +157,7 @@ void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer) 
 // latches, so a read-AND-write stores the image byte itself; the bit mask
 // covers exactly the image's pixels. Leaves map mask 0Fh, colour don't care
 // 00h and the begin_draw state.
+template <class A>
 void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     const uint16_t row_bytes = static_cast<uint16_t>(buffer[2] | (buffer[3] << 8));
     // A header claiming more than video memory holds (get_image never writes
@@ -166,10 +168,10 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     const uint8_t last_mask = buffer[4];
 
     end_draw();
-    gc_write(GC_MODE, MODE_READ_1);
-    gc_write(GC_BIT_MASK, 0xFF);
-    gc_write(GC_DONT_CARE, 0x00);
-    gc_write(GC_FUNCTION, GraphState.write_op);
+    gc_write(gc::MODE, gc::READ_MODE_1);
+    gc_write(gc::BIT_MASK, 0xFF);
+    gc_write(gc::DONT_CARE, 0x00);
+    gc_write(gc::ROTATE, GraphState.write_op);  // function select
 
     const unsigned s = static_cast<uint16_t>(x) & 7;
     // Masks of the row's first byte, its last image byte and the byte after,
@@ -179,7 +181,7 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     const uint8_t single_mask = static_cast<uint8_t>(last_mask >> s);
     const uint8_t spill_mask = static_cast<uint8_t>((last_mask << (8 - s)) & 0xFF);
     const uint16_t step = GraphState.bytes_per_line;
-    const VideoPtr corner = video_ptr(GraphState.driver.pixel_address(x, y));
+    const VideoPtr corner = video_ptr(A::pixel_address(x, y));
     const size_t plane_bytes = size_t{height} * row_bytes;
     const auto and_write = [](VideoPtr p, uint16_t b, uint8_t value) {
         const uint16_t off = static_cast<uint16_t>(p.offset + b);
@@ -196,7 +198,7 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
     };
 
     for (int plane = 3; plane >= 0; --plane) {
-        seq_write(SEQ_MAP_MASK, static_cast<uint8_t>(1 << plane));
+        seq_write(pc::vga_seq::MAP_MASK, static_cast<uint8_t>(1 << plane));
         const uint8_t* src = buffer + IMAGE_HEADER + size_t(3 - plane) * plane_bytes;
         VideoPtr row = corner;
         for (uint32_t r = 0; r < height && row_bytes != 0; ++r, src += row_bytes) {
@@ -219,8 +221,13 @@ void put_image(int16_t x, int16_t y, const uint8_t* buffer) {
             step_down(row, step);
         }
     }
-    seq_write(SEQ_MAP_MASK, ALL_PLANES);
+    seq_write(pc::vga_seq::MAP_MASK, ALL_PLANES);
     begin_draw();
 }
+
+template void get_image<RowAddressing>(int16_t, int16_t, int16_t, int16_t, uint8_t*);
+template void get_image<WideAddressing>(int16_t, int16_t, int16_t, int16_t, uint8_t*);
+template void put_image<RowAddressing>(int16_t, int16_t, const uint8_t*);
+template void put_image<WideAddressing>(int16_t, int16_t, const uint8_t*);
 
 }  // namespace planar

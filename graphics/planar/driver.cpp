@@ -1,19 +1,39 @@
-// The planar driver's DriverTable, installed by graphics_init for ModeTypes
-// 0, 1, 5 and 6 (set_mode then chooses the pixel_address variant).
+// The planar driver's two DriverTables, one per addressing variant: rows in
+// the first window (ModeTypes 0, 1 and 5) and the 1024-wide rows across two
+// windows (ModeType 6). graphics_init installs one of them whole.
 #include "graphics/planar/planar.h"
 
-const DriverTable planar_driver = {
-    .pixel_address = planar_pixel_address,
-    .put_pixel = planar::put_pixel,
-    .draw_line = planar::draw_line,
-    .begin_draw = planar::begin_draw,
-    .end_draw = planar::end_draw,
-    .copy_block = planar::copy_block,
-    .copy_block_reverse = planar::copy_block_reverse,
-    .get_pixel = planar::get_pixel,
-    .fill_rect = planar::fill_rect,
-    .scan_border = planar::scan_border,
-    .draw_char = planar::draw_char,
-    .get_image = planar::get_image,
-    .put_image = planar::put_image,
-};
+namespace {
+
+template <class A>
+constexpr DriverTable table(PixelAddress (*pixel_address)(int16_t, int16_t)) {
+    using planar::Direction;
+    return {
+        .pixel_address = pixel_address,
+        .put_pixel = planar::put_pixel<A>,
+        .draw_line = planar::draw_line<A>,
+        .begin_draw = planar::begin_draw,
+        .end_draw = planar::end_draw,
+        .copy_block = planar::copy_block<A, Direction::forward>,
+        .copy_block_reverse = planar::copy_block<A, Direction::backward>,
+        .get_pixel = planar::get_pixel<A>,
+        .fill_rect = planar::fill_rect<A>,
+        .scan_border = planar::scan_border<A>,
+        .draw_char = planar::draw_char,
+        .get_image = planar::get_image<A>,
+        .put_image = planar::put_image<A>,
+    };
+}
+
+}  // namespace
+
+PixelAddress planar_pixel_address(int16_t x, int16_t y) {
+    return planar::RowAddressing::pixel_address(x, y);
+}
+
+PixelAddress planar_pixel_address_1024(int16_t x, int16_t y) {
+    return planar::WideAddressing::pixel_address(x, y);
+}
+
+const DriverTable planar_driver = table<planar::RowAddressing>(planar_pixel_address);
+const DriverTable planar_driver_1024 = table<planar::WideAddressing>(planar_pixel_address_1024);

@@ -120,8 +120,9 @@ uint8_t steep_line(VideoPtr p, uint8_t mask, int major, int minor, uint8_t style
 
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
 // 7 - (i mod 8) is 1.
+template <class A>
 uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
-    const PixelAddress a = pixel_address(x, top);
+    const PixelAddress a = A::pixel_address(x, top);
     VideoPtr p = video_ptr(a);
     const uint16_t step = GraphState.bytes_per_line;
     set_bit_mask(a.mask);
@@ -137,33 +138,35 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
 // x1 < x2: one span, the pattern the line style. GraphState is read before
 // the first port write: every store into the adapter may alias it, so a read
 // after one is a reload.
+template <class A>
 [[gnu::always_inline]] inline void horizontal_line(int16_t x1, int16_t y, int16_t x2) {
     const uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
-    const Span span = span_setup(x1, y, x2);
-    gc_write(GC_SET_RESET, colour);
+    const Span span = span_setup<A>(x1, y, x2);
+    gc_write(gc::SET_RESET, colour);
     select_bit_mask();
     span_write(span, style);
     GraphState.style_bits = style;
 }
 
 // Any line: clipped, then drawn by its kind.
+template <class A>
 [[gnu::noinline]] void general_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (line_clipped(x1, y1, x2, y2)) return;
     if (y1 == y2 && x1 != x2) {
-        horizontal_line(x1, y1, x2);
+        horizontal_line<A>(x1, y1, x2);
         return;
     }
-    gc_write(GC_SET_RESET, GraphState.colour);
+    gc_write(gc::SET_RESET, GraphState.colour);
     select_bit_mask();
     uint8_t style = GraphState.line_style;
     const int dx = x2 - x1;  // >= 0: point 1 is the left end
     const int dy = y2 - y1;
     const int ady = std::abs(dy);
     if (dx == 0) {
-        style = vertical_line(x1, dy < 0 ? y2 : y1, ady + 1, style);
+        style = vertical_line<A>(x1, dy < 0 ? y2 : y1, ady + 1, style);
     } else {  // dy != 0: a horizontal line took its span above
-        const PixelAddress a = pixel_address(x1, y1);
+        const PixelAddress a = A::pixel_address(x1, y1);
         const VideoPtr p = video_ptr(a);
         if (ady <= dx) {
             if (dy > 0) {
@@ -186,16 +189,20 @@ uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
 // outlines) goes straight to its span; the rest, and a line in one pixel,
 // takes general_line. With the ends ordered, left >= x0 and right <= x1 of
 // the box put both inside.
+template <class A>
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2 && x1 != x2) {
         const int16_t left = x1 < x2 ? x1 : x2;
         const int16_t right = x1 < x2 ? x2 : x1;
         if (GraphState.clip_enabled == 0 || rect_in_clip_box(left, y1, right, y1)) {
-            horizontal_line(left, y1, right);
+            horizontal_line<A>(left, y1, right);
             return;
         }
     }
-    general_line(x1, y1, x2, y2);
+    general_line<A>(x1, y1, x2, y2);
 }
+
+template void draw_line<RowAddressing>(int16_t, int16_t, int16_t, int16_t);
+template void draw_line<WideAddressing>(int16_t, int16_t, int16_t, int16_t);
 
 }  // namespace planar

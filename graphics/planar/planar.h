@@ -13,45 +13,29 @@
 
 #include "graphics/core/clip.h"
 #include "graphics/core/internal.h"
+#include "platform/vga_ports.h"
 
 namespace planar {
 
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint16_t GC_DATA = 0x3CF;
+namespace port = pc::vga_port;
+namespace gc = pc::vga_gc;
+using pc::ALL_PLANES;
 
-// Graphics controller registers.
-enum Gc : uint8_t {
-    GC_SET_RESET = 0x00,
-    GC_ENABLE_SET_RESET = 0x01,
-    GC_COLOUR_COMPARE = 0x02,
-    GC_FUNCTION = 0x03,
-    GC_READ_MAP = 0x04,
-    GC_MODE = 0x05,
-    GC_DONT_CARE = 0x07,
-    GC_BIT_MASK = 0x08,
-};
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-
-constexpr uint8_t MODE_WRITE_0 = 0x00;
-constexpr uint8_t MODE_WRITE_1 = 0x01;  // each write stores the four latches
-constexpr uint8_t MODE_READ_1 = 0x08;   // reads compare against colour compare
-constexpr uint8_t ALL_PLANES = 0x0F;
 // Video memory of one plane: a byte address holds 8 pixels of each plane.
 constexpr uint32_t PLANE_BYTES = VIDEO_MEMORY_BYTES / 4;
 
 [[gnu::always_inline]] inline void gc_write(uint8_t index, uint8_t value) {
-    dos::outpw(GC_INDEX, static_cast<uint16_t>((value << 8) | index));
+    dos::outpw(port::GC_INDEX, static_cast<uint16_t>((value << 8) | index));
 }
 [[gnu::always_inline]] inline void seq_write(uint8_t index, uint8_t value) {
-    dos::outpw(SEQ_INDEX, static_cast<uint16_t>((value << 8) | index));
+    dos::outpw(port::SEQ_INDEX, static_cast<uint16_t>((value << 8) | index));
 }
 // Leaves index 08h selected, so each new mask costs one data write.
 [[gnu::always_inline]] inline void select_bit_mask() {
-    dos::outp(GC_INDEX, GC_BIT_MASK);
+    dos::outp(port::GC_INDEX, gc::BIT_MASK);
 }
 [[gnu::always_inline]] inline void set_bit_mask(uint8_t mask) {
-    dos::outp(GC_DATA, mask);
+    dos::outp(port::GC_DATA, mask);
 }
 
 // A byte of video memory, segment:offset.
@@ -94,17 +78,37 @@ class BitMask {
     int current_ = -1;
 };
 
-// GraphState.driver.pixel_address, with the ModeType 0, 1 and 5 variant
-// (every row in the first window) computed in line.
-[[gnu::always_inline]] inline PixelAddress pixel_address(int16_t x, int16_t y) {
-    if (GraphState.driver.pixel_address != planar_pixel_address) [[unlikely]]
-        return GraphState.driver.pixel_address(x, y);
+// The two ways the planar modes lay rows out in the video windows, each a
+// variant of the driver: the routines that address pixels are templates over
+// it, and each of the driver's two tables holds one instance of them.
+//
+// pixel_address gives the byte of (x, y), mask = 80h >> (x mod 8) and
+// bit = x mod 8; the row offset keeps the low 16 bits of its product.
+namespace detail {
+[[gnu::always_inline]] inline PixelAddress address_in_row(uint16_t segment, uint16_t row_offset,
+                                                          int16_t x) {
     const auto ux = static_cast<uint16_t>(x);
     const auto bit = static_cast<uint8_t>(ux & 7);
-    const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
-    return {GraphState.video_seg, static_cast<uint16_t>(row + (ux >> 3)),
+    return {segment, static_cast<uint16_t>(row_offset + (ux >> 3)),
             static_cast<uint8_t>(0x80 >> bit), bit, 0};
 }
+}  // namespace detail
+
+// ModeTypes 0, 1 and 5: rows of bytes_per_line bytes, all in the first window.
+struct RowAddressing {
+    [[gnu::always_inline]] static PixelAddress pixel_address(int16_t x, int16_t y) {
+        const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
+        return detail::address_in_row(GraphState.video_seg, row, x);
+    }
+};
+
+// ModeType 6: rows of 128 bytes, rows 512 and below in the second window.
+struct WideAddressing {
+    [[gnu::always_inline]] static PixelAddress pixel_address(int16_t x, int16_t y) {
+        const uint16_t segment = y >= 512 ? GraphState.video_seg2 : GraphState.video_seg;
+        return detail::address_in_row(segment, static_cast<uint16_t>(y * 128), x);
+    }
+};
 
 [[gnu::always_inline]] inline VideoPtr video_ptr(const PixelAddress& a) {
     return {a.segment, a.offset};
@@ -120,8 +124,9 @@ struct Span {
 };
 
 // The span from (x0, y) to (x1, y), x0 <= x1, both in pixels.
+template <class Addressing>
 [[gnu::always_inline]] inline Span span_setup(int16_t x0, int16_t y, int16_t x1) {
-    const PixelAddress a = pixel_address(x0, y);
+    const PixelAddress a = Addressing::pixel_address(x0, y);
     const uint16_t first = static_cast<uint16_t>(x0) >> 3;
     const uint16_t last = static_cast<uint16_t>(x1) >> 3;
     return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
@@ -167,19 +172,29 @@ struct Span {
     }
 }
 
-// The public routines of the DriverTable.
+// The public routines of the DriverTable. Those that address pixels come in
+// the two addressing variants (the tables in driver.cpp hold each set).
+template <class Addressing>
 void put_pixel(int16_t x, int16_t y);
+template <class Addressing>
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void begin_draw();
 void end_draw();
+// One routine for both block copies: top row first and left to right
+// (copy_block), or bottom row first and right to left (copy_block_reverse).
+enum class Direction { forward, backward };
+template <class Addressing, Direction D>
 void copy_block(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x, int16_t dest_y);
-void copy_block_reverse(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t dest_x,
-                        int16_t dest_y);
+template <class Addressing>
 uint8_t get_pixel(int16_t x, int16_t y);
+template <class Addressing>
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+template <class Addressing>
 int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour);
 void draw_char(int16_t code, int16_t x, int16_t y);
+template <class Addressing>
 void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer);
+template <class Addressing>
 void put_image(int16_t x, int16_t y, const uint8_t* buffer);
 
 }  // namespace planar

@@ -150,21 +150,22 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 // A rectangle of one row (each span of a polygon fill) takes the same writes
 // straight, without the column walk's set-up; its one pattern byte is the
 // same whether or not the pattern's rows agree.
+template <class A>
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (rect_clipped(x0, y0, x1, y1)) return;
-    const Span span = span_setup(x0, y0, x1);
+    const Span span = span_setup<A>(x0, y0, x1);
     // Clipping off lets any corners through: a rectangle with more bytes than
     // video memory holds keeps its top rows.
     const auto rows = static_cast<int32_t>(
         rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), span.n + 1u, PLANE_BYTES));
     if (rows == 1) {
         const uint8_t pattern = GraphState.fill_pattern[GraphState.pattern_row & 7u];
-        gc_write(GC_SET_RESET, GraphState.fill_colour);
+        gc_write(gc::SET_RESET, GraphState.fill_colour);
         select_bit_mask();
         single_row(span, pattern);
         return;
     }
-    gc_write(GC_SET_RESET, GraphState.fill_colour);
+    gc_write(gc::SET_RESET, GraphState.fill_colour);
     select_bit_mask();
     Column columns[3];
     int n = 0;
@@ -188,5 +189,8 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     for (int i = 0; i < n; ++i)
         fill_column(span.at, rows, first_row, columns[i]);
 }
+
+template void fill_rect<RowAddressing>(int16_t, int16_t, int16_t, int16_t);
+template void fill_rect<WideAddressing>(int16_t, int16_t, int16_t, int16_t);
 
 }  // namespace planar
