@@ -147,4 +147,88 @@ inline bool close_requested() {
 
 }  // namespace in_line
 
+// --- Runs of drawing accesses ---
+//
+// A drawing routine may hand the machine a whole primitive's work on the
+// adapter in one call. planar_run(body) and packed_run(body) call body(run)
+// once, and every call body makes on `run` does exactly what the dos call
+// beside it does, in the order made: the machine ends in the state those
+// calls leave (video memory, latches, every register, the bank, the dirty
+// marks, the clock) and the port trace records the same writes. What a run
+// gains is that the adapter's state stays in the processor's registers from
+// one access to the next instead of being stored and loaded again around
+// each call. Inside body the program reaches the machine only through `run`.
+//
+// planar_run, the accesses of 16-colour drawing:
+//   run.gc_write(index, value)   outpw(3CEh, value << 8 | index)
+//   run.gc_data(value)           outp(3CFh, value)
+//   run.exchange(seg, off)       xchgb(seg, off, 0), the byte read
+//   run.self_move(seg, off, n)   rep_movsb(seg, off, seg, off, n)
+// packed_run, the accesses of 256-colour drawing:
+//   run.seq_write(index, value)  outpw(3C4h, value << 8 | index)
+//   run.exchange(seg, off, v)    xchgb(seg, off, v), the byte read
+//   run.store(seg, off, v, n)    rep_stosb(seg, off, v, n)
+namespace detail {
+template <class Run>
+class PlanarCalls {
+  public:
+    explicit PlanarCalls(Run& run) : run_(run) {}
+    [[gnu::always_inline]] void gc_write(uint8_t index, uint8_t value) {
+        count(2);
+        run_.gc_write(index, value);
+    }
+    [[gnu::always_inline]] void gc_data(uint8_t value) {
+        count(1);
+        run_.gc_data(value);
+    }
+    [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
+        count(1);
+        return run_.exchange(pc::linear_address(seg, off));
+    }
+    [[gnu::always_inline]] void self_move(uint16_t seg, uint16_t off, uint32_t n) {
+        count(n);
+        run_.self_move(seg, off, n);
+    }
+
+  private:
+    Run& run_;
+};
+
+template <class Run>
+class PackedCalls {
+  public:
+    explicit PackedCalls(Run& run) : run_(run) {}
+    [[gnu::always_inline]] void seq_write(uint8_t index, uint8_t value) {
+        count(2);
+        run_.seq_write(index, value);
+    }
+    [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off, uint8_t value) {
+        count(1);
+        return run_.exchange(pc::linear_address(seg, off), value);
+    }
+    [[gnu::always_inline]] void store(uint16_t seg, uint16_t off, uint8_t value, uint32_t n) {
+        count(n);
+        run_.store(seg, off, value, n);
+    }
+
+  private:
+    Run& run_;
+};
+}  // namespace detail
+
+template <class Body>
+[[gnu::always_inline]] inline void planar_run(Body&& body) {
+    machine().planar_run([&body](auto& run) {
+        detail::PlanarCalls calls(run);
+        body(calls);
+    });
+}
+template <class Body>
+[[gnu::always_inline]] inline void packed_run(Body&& body) {
+    machine().packed_run([&body](auto& run) {
+        detail::PackedCalls calls(run);
+        body(calls);
+    });
+}
+
 }  // namespace dos

@@ -157,6 +157,61 @@ void Machine::copy_out(uint16_t seg, uint16_t off, const uint8_t* src, uint32_t 
     }
 }
 
+// --- What runs do where their fast case does not apply ---
+
+Vga::PlanarDraw Machine::planar_out(Vga::PlanarDraw d, uint16_t port, uint8_t value) {
+    vga_.end(d);
+    port_out(port, value);
+    return vga_.begin_planar();
+}
+
+Vga::PlanarDraw Machine::planar_exchange(Vga::PlanarDraw d, uint32_t linear, uint8_t& old) {
+    vga_.end(d);
+    old = exchange8(linear, 0);
+    return vga_.begin_planar();
+}
+
+Vga::PlanarDraw Machine::planar_move(Vga::PlanarDraw d, uint16_t seg, uint16_t off,
+                                     uint32_t count) {
+    vga_.end(d);
+    while (count > 0) {
+        // As rep movsb: runs that do not wrap the offset in its segment.
+        const uint32_t n = std::min(count, 0x10000u - off);
+        const uint32_t at = linear_address(seg, off);
+        copy8(at, at, n, false);
+        count -= n;
+        off = static_cast<uint16_t>(off + n);
+    }
+    return vga_.begin_planar();
+}
+
+Vga::PackedDraw Machine::packed_out16(Vga::PackedDraw d, uint16_t port, uint16_t value) {
+    vga_.end(d);
+    port_out(port, lo(value));
+    port_out(static_cast<uint16_t>(port + 1), hi(value));
+    return vga_.begin_packed();
+}
+
+Vga::PackedDraw Machine::packed_exchange(Vga::PackedDraw d, uint32_t linear, uint8_t value,
+                                         uint8_t& old) {
+    vga_.end(d);
+    old = exchange8(linear, value);
+    return vga_.begin_packed();
+}
+
+Vga::PackedDraw Machine::packed_store(Vga::PackedDraw d, uint16_t seg, uint16_t off, uint8_t value,
+                                      uint32_t count) {
+    vga_.end(d);
+    while (count > 0) {
+        // As rep stosb: runs that do not wrap the offset in its segment.
+        const uint32_t n = std::min(count, 0x10000u - off);
+        fill8(linear_address(seg, off), value, n);
+        count -= n;
+        off = static_cast<uint16_t>(off + n);
+    }
+    return vga_.begin_packed();
+}
+
 // --- Ports ---
 
 uint8_t Machine::in_slow(uint16_t port) {

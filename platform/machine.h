@@ -65,6 +65,35 @@ class Machine {
     // DOS (keys, console, memory), 2Fh multiplex (the application title), 33h
     // mouse.
     void interrupt(uint8_t vector, Registers& regs);
+
+    // Runs of drawing accesses: body(run) is called once, and every call it
+    // makes on `run` does exactly what the processor's access beside it does,
+    // in the order made, with the port trace recording the same writes.
+    //
+    // planar_run, the planar driver's accesses:
+    //   run.gc_write(index, value)   out16(3CEh, value << 8 | index)
+    //   run.gc_data(value)           out8(3CFh, value)
+    //   run.exchange(linear)         exchange8(linear, 0), the byte read
+    //   run.self_move(seg, off, n)   copy8 of the n bytes from seg:off onto
+    //                                themselves, split where the offset wraps
+    //                                in its segment (rep movsb)
+    // packed_run, the packed driver's:
+    //   run.seq_write(index, value)  out16(3C4h, value << 8 | index)
+    //   run.exchange(linear, value)  exchange8(linear, value), the byte read
+    //   run.store(seg, off, v, n)    fill8 of n bytes of v from seg:off, split
+    //                                where the offset wraps (rep stosb)
+    //
+    // The run keeps the adapter's state those accesses use in registers from
+    // one to the next and puts it back when body returns, so body must reach
+    // the machine only through `run`.
+    template <class Body>
+    void planar_run(Body&& body);
+    template <class Body>
+    void packed_run(Body&& body);
+    template <bool TRACED>
+    class PlanarRun;
+    template <bool TRACED>
+    class PackedRun;
     void cli();
     void sti();
     bool interrupt_flag() const;
@@ -190,6 +219,23 @@ class Machine {
         ++trace_count_;  // also counts what did not fit
     }
     void port_out(uint16_t port, uint8_t value);  // untraced
+    // What a run does where its fast case does not apply: the state put back,
+    // the access made the ordinary way (untraced: the run traced it), the
+    // state taken again. Out of line, and given the state by value, so that
+    // the run's state never has its address taken and stays in registers.
+    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_out(Vga::PlanarDraw d, uint16_t port,
+                                                            uint8_t value);
+    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_exchange(Vga::PlanarDraw d, uint32_t linear,
+                                                                 uint8_t& old);
+    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_move(Vga::PlanarDraw d, uint16_t seg,
+                                                             uint16_t off, uint32_t count);
+    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_out16(Vga::PackedDraw d, uint16_t port,
+                                                              uint16_t value);
+    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_exchange(Vga::PackedDraw d, uint32_t linear,
+                                                                 uint8_t value, uint8_t& old);
+    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_store(Vga::PackedDraw d, uint16_t seg,
+                                                              uint16_t off, uint8_t value,
+                                                              uint32_t count);
     uint64_t timed_now(Poll why);
     void poll_host(Poll why, bool for_input);
     uint32_t ticks_now();
@@ -372,6 +418,96 @@ class Machine {
         record_port_write(port, word(high, low), 16);
     port_out(port, low);
     port_out(static_cast<uint16_t>(port + 1), high);
+}
+
+// --- Runs of drawing accesses ---
+
+template <bool TRACED>
+class Machine::PlanarRun {
+  public:
+    explicit PlanarRun(Machine& m) : m_(m), d_(m.vga_.begin_planar()) {}
+    void end() { m_.vga_.end(d_); }
+
+    [[gnu::always_inline]] void gc_write(uint8_t index, uint8_t value) {
+        if constexpr (TRACED) m_.record_port_write(vga_port::GC_INDEX, word(value, index), 16);
+        if (!d_.gc_write(index, value)) [[unlikely]] {
+            d_ = m_.planar_out(d_, vga_port::GC_INDEX, index);
+            d_ = m_.planar_out(d_, vga_port::GC_DATA, value);
+        }
+    }
+    [[gnu::always_inline]] void gc_data(uint8_t value) {
+        if constexpr (TRACED) m_.record_port_write(vga_port::GC_DATA, value, 8);
+        if (!d_.gc_data(value)) [[unlikely]]
+            d_ = m_.planar_out(d_, vga_port::GC_DATA, value);
+    }
+    [[gnu::always_inline]] uint8_t exchange(uint32_t linear) {
+        uint8_t old;
+        if (!d_.exchange(linear, old)) [[unlikely]]
+            d_ = m_.planar_exchange(d_, linear, old);
+        return old;
+    }
+    [[gnu::always_inline]] void self_move(uint16_t seg, uint16_t off, uint32_t count) {
+        if (count > 0x10000u - off || !d_.self_move(linear_address(seg, off), count)) [[unlikely]]
+            d_ = m_.planar_move(d_, seg, off, count);
+    }
+
+  private:
+    Machine& m_;
+    Vga::PlanarDraw d_;
+};
+
+template <bool TRACED>
+class Machine::PackedRun {
+  public:
+    explicit PackedRun(Machine& m) : m_(m), d_(m.vga_.begin_packed()) {}
+    void end() { m_.vga_.end(d_); }
+
+    [[gnu::always_inline]] void seq_write(uint8_t index, uint8_t value) {
+        if constexpr (TRACED) m_.record_port_write(vga_port::SEQ_INDEX, word(value, index), 16);
+        if (!d_.seq_write(index, value)) [[unlikely]]
+            d_ = m_.packed_out16(d_, vga_port::SEQ_INDEX, word(value, index));
+    }
+    [[gnu::always_inline]] uint8_t exchange(uint32_t linear, uint8_t value) {
+        uint8_t old;
+        if (!d_.exchange(linear, value, old)) [[unlikely]]
+            d_ = m_.packed_exchange(d_, linear, value, old);
+        return old;
+    }
+    [[gnu::always_inline]] void store(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
+        if (count > 0x10000u - off || !d_.store(linear_address(seg, off), value, count))
+            [[unlikely]]
+            d_ = m_.packed_store(d_, seg, off, value, count);
+    }
+
+  private:
+    Machine& m_;
+    Vga::PackedDraw d_;
+};
+
+template <class Body>
+[[gnu::always_inline]] inline void Machine::planar_run(Body&& body) {
+    if (tracing_) [[unlikely]] {
+        PlanarRun<true> run(*this);
+        body(run);
+        run.end();
+    } else {
+        PlanarRun<false> run(*this);
+        body(run);
+        run.end();
+    }
+}
+
+template <class Body>
+[[gnu::always_inline]] inline void Machine::packed_run(Body&& body) {
+    if (tracing_) [[unlikely]] {
+        PackedRun<true> run(*this);
+        body(run);
+        run.end();
+    } else {
+        PackedRun<false> run(*this);
+        body(run);
+        run.end();
+    }
 }
 
 inline uint16_t Machine::in16(uint16_t port) {

@@ -60,6 +60,7 @@ struct VgaRegisters {
     uint8_t bank_select = vga_bank::register_value(0);  // new-set 0Eh as written
 
     constexpr uint8_t bank() const { return vga_bank::bank_of(bank_select); }
+    constexpr bool operator==(const VgaRegisters&) const = default;
 };
 
 // Where processor bytes land in the planes.
@@ -300,6 +301,23 @@ class Vga {
     bool palette_enabled() const;  // attribute address bit 5 (PAS)
     uint8_t pel_mask() const;      // DAC pel mask (3C6h), ANDed with every DAC index
 
+    // --- Runs of drawing accesses (the machine's planar and packed runs) ---
+    //
+    // The adapter's fields that one kind of drawing access reads and changes,
+    // copied out by begin_*() so that a run of such accesses keeps them in
+    // registers from one access to the next, and copied back by end(); in
+    // between nothing else may reach the adapter. Each access of the state
+    // does exactly what the port write or memory access it is named after
+    // does, or, where its fast case does not apply, returns false having
+    // changed nothing: the run then ends the state, makes the access the
+    // ordinary way and begins the state again.
+    struct PlanarDraw;
+    struct PackedDraw;
+    PlanarDraw begin_planar();
+    void end(const PlanarDraw& d);
+    PackedDraw begin_packed();
+    void end(const PackedDraw& d);
+
     // --- State, for the scan-out, hosts and tests ---
     const VgaRegisters& registers() const;
     const MemoryDecode& decoded() const;
@@ -472,6 +490,209 @@ class Vga {
     DisplayFormat display_;
     bool dirty_ = true;
 };
+
+// --- Runs of drawing accesses ---
+
+// The planar drawing state: graphics controller writes to the bit mask and
+// set/reset, exchanges in the drawing state (read mode 0, every plane taking
+// set/reset or its latch) and runs of bytes moved onto themselves.
+struct Vga::PlanarDraw {
+    uint32_t* words;  // plane words from the bank's start
+    uint32_t base;    // linear address of the memory map's first byte
+    // Offsets from `base` below this are drawing exchanges and self-moves
+    // inside the map and before the bank's wrap; 0 outside the drawing state.
+    uint32_t draw;
+    // The write state: set/reset decoded, and the two words a write back
+    // takes under the current store mask: word = k ^ (latch & nb).
+    uint32_t fixed, free_k, free_nb, mode_map_mask, store;
+    uint32_t k, nb;
+    const SetResetWords* set_reset_words;
+    uint8_t read_shift;
+    uint8_t gc_index, bit_mask, set_reset;  // registers as stored
+    bool dirty;
+    Latches latches;
+
+    [[gnu::always_inline]] void set_bit_mask(uint8_t value) {
+        bit_mask = value;
+        store = vga_pipeline::replicate(value) & mode_map_mask;
+        k = free_k & store;
+        nb = ~(free_nb & store);
+    }
+    [[gnu::always_inline]] void set_set_reset(uint8_t value) {
+        const unsigned colour = value & 0x0F;
+        set_reset = static_cast<uint8_t>(colour);
+        fixed = set_reset_words->fixed[colour];
+        free_k = set_reset_words->k[colour];
+        free_nb = set_reset_words->nb[colour];
+        k = free_k & store;
+        nb = ~(free_nb & store);
+    }
+    // A write to the graphics controller's data port (3CFh).
+    [[gnu::always_inline]] bool gc_data(uint8_t value) {
+        if (gc_index == vga_gc::BIT_MASK) [[likely]] {
+            set_bit_mask(value);
+            return true;
+        }
+        if (gc_index != vga_gc::SET_RESET) return false;
+        set_set_reset(value);
+        return true;
+    }
+    // A 16-bit write to its index port (3CEh): index, then data.
+    [[gnu::always_inline]] bool gc_write(uint8_t index, uint8_t value) {
+        index &= GC_INDEX_BITS;
+        if (index != vga_gc::BIT_MASK && index != vga_gc::SET_RESET) return false;
+        gc_index = index;
+        return gc_data(value);
+    }
+    // xchg of the byte at `linear` (a read that loads the latches, then a
+    // write the processor byte of which does not matter); the byte read.
+    [[gnu::always_inline]] bool exchange(uint32_t linear, uint8_t& old) {
+        const uint32_t a = linear - base;
+        if (a >= draw) return false;
+        uint32_t& word = words[a];
+        const uint32_t latch = word;
+        latches.load_planar(latch);
+        word = k ^ (latch & nb);
+        dirty = true;
+        old = static_cast<uint8_t>(latch >> read_shift);
+        return true;
+    }
+    // rep movsb of `count` bytes from `linear` onto themselves: each word
+    // read and written back, the last one read last.
+    [[gnu::always_inline]] bool self_move(uint32_t linear, uint32_t count) {
+        const uint32_t a = linear - base;
+        // count - 1 wraps for 0, which the ordinary path takes.
+        if (a >= draw || count - 1 >= draw - a) return false;
+        uint32_t* const run = words + a;
+        latches.load_planar(run[count - 1]);
+        dirty = true;
+        if (nb == 0) {
+            fill_words_any(run, count, k);  // every bit of every plane replaced
+        } else if (nb == ~0u) {
+            if (k != 0) {  // XOR; 0 changes nothing
+                for (uint32_t i = 0; i < count; ++i)
+                    run[i] ^= k;
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i)
+                run[i] = k ^ (run[i] & nb);
+        }
+        return true;
+    }
+};
+
+inline Vga::PlanarDraw Vga::begin_planar() {
+    const FastBounds& f = decoded_.fast;
+    const vga_pipeline::WriteState& w = decoded_.write;
+    PlanarDraw d;
+    d.words = mem_.data() + f.word;
+    d.base = f.base;
+    d.draw = f.draw;
+    d.fixed = w.fixed;
+    d.free_k = w.free_k;
+    d.free_nb = w.free_nb;
+    d.mode_map_mask = w.mode_map_mask32;
+    d.store = w.store_mask32;
+    d.k = w.free_k & w.store_mask32;
+    d.nb = ~(w.free_nb & w.store_mask32);
+    d.set_reset_words = &set_reset_;
+    d.read_shift = decoded_.read_shift;
+    d.gc_index = regs_.gc_index;
+    d.bit_mask = regs_.gc[vga_gc::BIT_MASK];
+    d.set_reset = regs_.gc[vga_gc::SET_RESET];
+    d.dirty = false;
+    d.latches = latches_;
+    return d;
+}
+
+inline void Vga::end(const PlanarDraw& d) {
+    regs_.gc_index = d.gc_index;
+    regs_.gc[vga_gc::BIT_MASK] = d.bit_mask;
+    regs_.gc[vga_gc::SET_RESET] = d.set_reset;
+    vga_pipeline::WriteState& w = decoded_.write;
+    w.bit_mask32 = vga_pipeline::replicate(d.bit_mask);
+    w.store_mask32 = d.store;
+    w.fixed = d.fixed;
+    w.free_k = d.free_k;
+    w.free_nb = d.free_nb;
+    latches_ = d.latches;
+    if (d.dirty) dirty_ = true;
+}
+
+// The packed drawing state: bank selections through the card's bank
+// register, exchanges and block stores of linear chain-4 memory storing the
+// byte itself (read mode 0, replace, every plane and bit).
+struct Vga::PackedDraw {
+    uint8_t* bytes;  // video memory as one array of bytes
+    uint32_t base;   // linear address of the memory map's first byte
+    // Offsets from `base` below this store the byte itself inside the map,
+    // before the bank's wrap; 0 outside that state.
+    uint32_t draw;
+    uint32_t draw_map;               // the same before the bank is taken off
+    uint32_t byte;                   // byte index of the bank's start
+    uint8_t seq_index, bank_select;  // registers as stored
+    bool new_set;
+    bool dirty;
+    Latches latches;
+
+    // A 16-bit write to the sequencer's index port (3C4h): the bank register.
+    [[gnu::always_inline]] bool seq_write(uint8_t index, uint8_t value) {
+        index &= SEQ_INDEX_BITS;
+        if (!new_set || index != vga_seq::MODE_CONTROL_1) return false;
+        seq_index = index;
+        bank_select = value;
+        byte = (vga_bank::bank_of(value) * vga_bank::SIZE) & (vga_memory::CHAIN4_SIZE - 1);
+        draw = std::min(draw_map, vga_memory::CHAIN4_SIZE - byte);
+        return true;
+    }
+    // xchg of the byte at `linear` with `value`; the byte read.
+    [[gnu::always_inline]] bool exchange(uint32_t linear, uint8_t value, uint8_t& old) {
+        const uint32_t a = linear - base;
+        if (a >= draw) return false;
+        const uint32_t index = byte + a;
+        old = bytes[index];
+        latches.load_byte(index, old);
+        bytes[index] = value;
+        dirty = true;
+        return true;
+    }
+    // rep stosb of `count` bytes of `value` from `linear` on.
+    [[gnu::always_inline]] bool store(uint32_t linear, uint8_t value, uint32_t count) {
+        const uint32_t a = linear - base;
+        if (a >= draw || count - 1 >= draw - a) return false;
+        const uint32_t first = byte + a;
+        // A store does not read: lazy latches stay right unless the run
+        // writes into their word.
+        latches.before_store_run(reinterpret_cast<const uint32_t*>(bytes), first, count);
+        std::memset(bytes + first, value, count);
+        dirty = true;
+        return true;
+    }
+};
+
+inline Vga::PackedDraw Vga::begin_packed() {
+    const FastBounds& f = decoded_.fast;
+    const bool whole = decoded_.write.store_mask32 == ~0u;  // every plane and bit written
+    PackedDraw d;
+    d.bytes = bytes();
+    d.base = f.base;
+    d.draw_map = whole ? f.chain4_draw_map : 0;
+    d.draw = whole ? f.chain4_draw : 0;
+    d.byte = f.byte;
+    d.seq_index = regs_.seq_index;
+    d.bank_select = regs_.bank_select;
+    d.new_set = regs_.new_set;
+    d.dirty = false;
+    d.latches = latches_;
+    return d;
+}
+
+inline void Vga::end(const PackedDraw& d) {
+    regs_.seq_index = d.seq_index;
+    if (d.bank_select != regs_.bank_select) select_bank(d.bank_select);
+    latches_ = d.latches;
+    if (d.dirty) dirty_ = true;
+}
 
 // --- Hot paths, called per byte by the machine ---
 
