@@ -161,6 +161,7 @@ inline bool close_requested() {
 //
 // planar_run, the accesses of 16-colour drawing:
 //   run.gc_write(index, value)   outpw(3CEh, value << 8 | index)
+//   run.gc_index(index)          outp(3CEh, index)
 //   run.gc_data(value)           outp(3CFh, value)
 //   run.exchange(seg, off)       xchgb(seg, off, 0), the byte read
 //   run.self_move(seg, off, n)   rep_movsb(seg, off, seg, off, n)
@@ -177,13 +178,17 @@ class PlanarCalls {
         count(2);
         run_.gc_write(index, value);
     }
+    [[gnu::always_inline]] void gc_index(uint8_t index) {
+        count(1);
+        run_.gc_index(index);
+    }
     [[gnu::always_inline]] void gc_data(uint8_t value) {
         count(1);
         run_.gc_data(value);
     }
     [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
         count(1);
-        return run_.exchange(pc::linear_address(seg, off));
+        return run_.exchange(seg, off);
     }
     [[gnu::always_inline]] void self_move(uint16_t seg, uint16_t off, uint32_t n) {
         count(n);
@@ -204,7 +209,7 @@ class PackedCalls {
     }
     [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off, uint8_t value) {
         count(1);
-        return run_.exchange(pc::linear_address(seg, off), value);
+        return run_.exchange(seg, off, value);
     }
     [[gnu::always_inline]] void store(uint16_t seg, uint16_t off, uint8_t value, uint32_t n) {
         count(n);
@@ -216,19 +221,29 @@ class PackedCalls {
 };
 }  // namespace detail
 
+// The machine's runs take the same calls; a build that counts accesses puts
+// a counting layer in front of them (which costs the run its registers).
 template <class Body>
 [[gnu::always_inline]] inline void planar_run(Body&& body) {
-    machine().planar_run([&body](auto& run) {
+#ifdef DOS_COUNT_ACCESSES
+    machine().planar_run([&body](auto& run) __attribute__((always_inline)) {
         detail::PlanarCalls calls(run);
         body(calls);
     });
+#else
+    machine().planar_run(body);
+#endif
 }
 template <class Body>
 [[gnu::always_inline]] inline void packed_run(Body&& body) {
-    machine().packed_run([&body](auto& run) {
+#ifdef DOS_COUNT_ACCESSES
+    machine().packed_run([&body](auto& run) __attribute__((always_inline)) {
         detail::PackedCalls calls(run);
         body(calls);
     });
+#else
+    machine().packed_run(body);
+#endif
 }
 
 }  // namespace dos

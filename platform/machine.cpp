@@ -159,21 +159,20 @@ void Machine::copy_out(uint16_t seg, uint16_t off, const uint8_t* src, uint32_t 
 
 // --- What runs do where their fast case does not apply ---
 
-Vga::PlanarDraw Machine::planar_out(Vga::PlanarDraw d, uint16_t port, uint8_t value) {
-    vga_.end(d);
+void Machine::run_out8(uint16_t port, uint8_t value) {
     port_out(port, value);
-    return vga_.begin_planar();
 }
 
-Vga::PlanarDraw Machine::planar_exchange(Vga::PlanarDraw d, uint32_t linear, uint8_t& old) {
-    vga_.end(d);
-    old = exchange8(linear, 0);
-    return vga_.begin_planar();
+void Machine::run_out16(uint16_t port, uint16_t value) {
+    port_out(port, lo(value));
+    port_out(static_cast<uint16_t>(port + 1), hi(value));
 }
 
-Vga::PlanarDraw Machine::planar_move(Vga::PlanarDraw d, uint16_t seg, uint16_t off,
-                                     uint32_t count) {
-    vga_.end(d);
+uint8_t Machine::run_exchange(uint32_t linear, uint8_t value) {
+    return exchange8(linear, value);
+}
+
+void Machine::run_self_move(uint16_t seg, uint16_t off, uint32_t count) {
     while (count > 0) {
         // As rep movsb: runs that do not wrap the offset in its segment.
         const uint32_t n = std::min(count, 0x10000u - off);
@@ -182,26 +181,9 @@ Vga::PlanarDraw Machine::planar_move(Vga::PlanarDraw d, uint16_t seg, uint16_t o
         count -= n;
         off = static_cast<uint16_t>(off + n);
     }
-    return vga_.begin_planar();
 }
 
-Vga::PackedDraw Machine::packed_out16(Vga::PackedDraw d, uint16_t port, uint16_t value) {
-    vga_.end(d);
-    port_out(port, lo(value));
-    port_out(static_cast<uint16_t>(port + 1), hi(value));
-    return vga_.begin_packed();
-}
-
-Vga::PackedDraw Machine::packed_exchange(Vga::PackedDraw d, uint32_t linear, uint8_t value,
-                                         uint8_t& old) {
-    vga_.end(d);
-    old = exchange8(linear, value);
-    return vga_.begin_packed();
-}
-
-Vga::PackedDraw Machine::packed_store(Vga::PackedDraw d, uint16_t seg, uint16_t off, uint8_t value,
-                                      uint32_t count) {
-    vga_.end(d);
+void Machine::run_store(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
     while (count > 0) {
         // As rep stosb: runs that do not wrap the offset in its segment.
         const uint32_t n = std::min(count, 0x10000u - off);
@@ -209,7 +191,6 @@ Vga::PackedDraw Machine::packed_store(Vga::PackedDraw d, uint16_t seg, uint16_t 
         count -= n;
         off = static_cast<uint16_t>(off + n);
     }
-    return vga_.begin_packed();
 }
 
 // --- Ports ---

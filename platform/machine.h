@@ -72,14 +72,15 @@ class Machine {
     //
     // planar_run, the planar driver's accesses:
     //   run.gc_write(index, value)   out16(3CEh, value << 8 | index)
+    //   run.gc_index(index)          out8(3CEh, index)
     //   run.gc_data(value)           out8(3CFh, value)
-    //   run.exchange(linear)         exchange8(linear, 0), the byte read
+    //   run.exchange(seg, off)       exchange8 of seg:off with 0, the byte read
     //   run.self_move(seg, off, n)   copy8 of the n bytes from seg:off onto
     //                                themselves, split where the offset wraps
     //                                in its segment (rep movsb)
     // packed_run, the packed driver's:
     //   run.seq_write(index, value)  out16(3C4h, value << 8 | index)
-    //   run.exchange(linear, value)  exchange8(linear, value), the byte read
+    //   run.exchange(seg, off, v)    exchange8 of seg:off with v, the byte read
     //   run.store(seg, off, v, n)    fill8 of n bytes of v from seg:off, split
     //                                where the offset wraps (rep stosb)
     //
@@ -219,23 +220,16 @@ class Machine {
         ++trace_count_;  // also counts what did not fit
     }
     void port_out(uint16_t port, uint8_t value);  // untraced
-    // What a run does where its fast case does not apply: the state put back,
-    // the access made the ordinary way (untraced: the run traced it), the
-    // state taken again. Out of line, and given the state by value, so that
-    // the run's state never has its address taken and stays in registers.
-    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_out(Vga::PlanarDraw d, uint16_t port,
-                                                            uint8_t value);
-    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_exchange(Vga::PlanarDraw d, uint32_t linear,
-                                                                 uint8_t& old);
-    [[gnu::noinline, gnu::cold]] Vga::PlanarDraw planar_move(Vga::PlanarDraw d, uint16_t seg,
-                                                             uint16_t off, uint32_t count);
-    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_out16(Vga::PackedDraw d, uint16_t port,
-                                                              uint16_t value);
-    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_exchange(Vga::PackedDraw d, uint32_t linear,
-                                                                 uint8_t value, uint8_t& old);
-    [[gnu::noinline, gnu::cold]] Vga::PackedDraw packed_store(Vga::PackedDraw d, uint16_t seg,
-                                                              uint16_t off, uint8_t value,
-                                                              uint32_t count);
+    // The ordinary accesses a run makes where its fast case does not apply,
+    // with the run's state put back before and taken again after (in the
+    // run, in line): out of line, and given nothing of that state, so that it
+    // never has its address taken and stays in registers.
+    [[gnu::noinline, gnu::cold]] void run_out8(uint16_t port, uint8_t value);
+    [[gnu::noinline, gnu::cold]] void run_out16(uint16_t port, uint16_t value);
+    [[gnu::noinline, gnu::cold]] uint8_t run_exchange(uint32_t linear, uint8_t value);
+    [[gnu::noinline, gnu::cold]] void run_self_move(uint16_t seg, uint16_t off, uint32_t count);
+    [[gnu::noinline, gnu::cold]] void run_store(uint16_t seg, uint16_t off, uint8_t value,
+                                                uint32_t count);
     uint64_t timed_now(Poll why);
     void poll_host(Poll why, bool for_input);
     uint32_t ticks_now();
@@ -431,24 +425,38 @@ class Machine::PlanarRun {
     [[gnu::always_inline]] void gc_write(uint8_t index, uint8_t value) {
         if constexpr (TRACED) m_.record_port_write(vga_port::GC_INDEX, word(value, index), 16);
         if (!d_.gc_write(index, value)) [[unlikely]] {
-            d_ = m_.planar_out(d_, vga_port::GC_INDEX, index);
-            d_ = m_.planar_out(d_, vga_port::GC_DATA, value);
+            m_.vga_.end(d_);
+            m_.run_out16(vga_port::GC_INDEX, word(value, index));
+            d_ = m_.vga_.begin_planar();
         }
+    }
+    [[gnu::always_inline]] void gc_index(uint8_t index) {
+        if constexpr (TRACED) m_.record_port_write(vga_port::GC_INDEX, index, 8);
+        d_.gc_select(index);
     }
     [[gnu::always_inline]] void gc_data(uint8_t value) {
         if constexpr (TRACED) m_.record_port_write(vga_port::GC_DATA, value, 8);
-        if (!d_.gc_data(value)) [[unlikely]]
-            d_ = m_.planar_out(d_, vga_port::GC_DATA, value);
+        if (!d_.gc_data(value)) [[unlikely]] {
+            m_.vga_.end(d_);
+            m_.run_out8(vga_port::GC_DATA, value);
+            d_ = m_.vga_.begin_planar();
+        }
     }
-    [[gnu::always_inline]] uint8_t exchange(uint32_t linear) {
+    [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
         uint8_t old;
-        if (!d_.exchange(linear, old)) [[unlikely]]
-            d_ = m_.planar_exchange(d_, linear, old);
+        if (!d_.exchange(seg, off, old)) [[unlikely]] {
+            m_.vga_.end(d_);
+            old = m_.run_exchange(linear_address(seg, off), 0);
+            d_ = m_.vga_.begin_planar();
+        }
         return old;
     }
     [[gnu::always_inline]] void self_move(uint16_t seg, uint16_t off, uint32_t count) {
-        if (count > 0x10000u - off || !d_.self_move(linear_address(seg, off), count)) [[unlikely]]
-            d_ = m_.planar_move(d_, seg, off, count);
+        if (count - 1 >= 0x10000u - off || !d_.self_move(seg, off, count)) [[unlikely]] {
+            m_.vga_.end(d_);
+            m_.run_self_move(seg, off, count);
+            d_ = m_.vga_.begin_planar();
+        }
     }
 
   private:
@@ -464,19 +472,27 @@ class Machine::PackedRun {
 
     [[gnu::always_inline]] void seq_write(uint8_t index, uint8_t value) {
         if constexpr (TRACED) m_.record_port_write(vga_port::SEQ_INDEX, word(value, index), 16);
-        if (!d_.seq_write(index, value)) [[unlikely]]
-            d_ = m_.packed_out16(d_, vga_port::SEQ_INDEX, word(value, index));
+        if (!d_.seq_write(index, value)) [[unlikely]] {
+            m_.vga_.end(d_);
+            m_.run_out16(vga_port::SEQ_INDEX, word(value, index));
+            d_ = m_.vga_.begin_packed();
+        }
     }
-    [[gnu::always_inline]] uint8_t exchange(uint32_t linear, uint8_t value) {
+    [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off, uint8_t value) {
         uint8_t old;
-        if (!d_.exchange(linear, value, old)) [[unlikely]]
-            d_ = m_.packed_exchange(d_, linear, value, old);
+        if (!d_.exchange(seg, off, value, old)) [[unlikely]] {
+            m_.vga_.end(d_);
+            old = m_.run_exchange(linear_address(seg, off), value);
+            d_ = m_.vga_.begin_packed();
+        }
         return old;
     }
     [[gnu::always_inline]] void store(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
-        if (count > 0x10000u - off || !d_.store(linear_address(seg, off), value, count))
-            [[unlikely]]
-            d_ = m_.packed_store(d_, seg, off, value, count);
+        if (count - 1 >= 0x10000u - off || !d_.store(seg, off, value, count)) [[unlikely]] {
+            m_.vga_.end(d_);
+            m_.run_store(seg, off, value, count);
+            d_ = m_.vga_.begin_packed();
+        }
     }
 
   private:

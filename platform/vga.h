@@ -493,30 +493,41 @@ class Vga {
 
 // --- Runs of drawing accesses ---
 
-// The planar drawing state: graphics controller writes to the bit mask and
-// set/reset, exchanges in the drawing state (read mode 0, every plane taking
-// set/reset or its latch) and runs of bytes moved onto themselves.
+// The planar drawing state: graphics controller index writes and writes to
+// the bit mask and set/reset, exchanges in the drawing state (read mode 0,
+// every plane taking set/reset or its latch) and runs of bytes moved onto
+// themselves.
 struct Vga::PlanarDraw {
+    static constexpr uint32_t NO_WINDOW = ~0u;
+
     uint32_t* words;  // plane words from the bank's start
     uint32_t base;    // linear address of the memory map's first byte
     // Offsets from `base` below this are drawing exchanges and self-moves
     // inside the map and before the bank's wrap; 0 outside the drawing state.
     uint32_t draw;
-    // The write state: set/reset decoded, and the two words a write back
-    // takes under the current store mask: word = k ^ (latch & nb).
-    uint32_t fixed, free_k, free_nb, mode_map_mask, store;
+    // The last segment whose whole 64 KB lay below `draw` (or NO_WINDOW), and
+    // the plane word of its offset 0: its accesses need no bound test.
+    uint32_t window;
+    uint32_t* window_words;
+    // The write state: set/reset decoded, those words under the map mask,
+    // and what a write back takes under the current bit mask:
+    // word = k ^ (latch & nb).
+    uint32_t fixed, free_k, free_nb, mode_map_mask;
+    uint32_t free_k_planes, free_nb_planes;
     uint32_t k, nb;
     const SetResetWords* set_reset_words;
     uint8_t read_shift;
     uint8_t gc_index, bit_mask, set_reset;  // registers as stored
-    bool dirty;
-    Latches latches;
+    // An access has loaded the latches (planar: the word alone, in `latch`)
+    // and written video memory.
+    bool wrote;
+    uint32_t latch;
 
     [[gnu::always_inline]] void set_bit_mask(uint8_t value) {
         bit_mask = value;
-        store = vga_pipeline::replicate(value) & mode_map_mask;
-        k = free_k & store;
-        nb = ~(free_nb & store);
+        const uint32_t mask = vga_pipeline::replicate(value);
+        k = free_k_planes & mask;
+        nb = ~(free_nb_planes & mask);
     }
     [[gnu::always_inline]] void set_set_reset(uint8_t value) {
         const unsigned colour = value & 0x0F;
@@ -524,10 +535,13 @@ struct Vga::PlanarDraw {
         fixed = set_reset_words->fixed[colour];
         free_k = set_reset_words->k[colour];
         free_nb = set_reset_words->nb[colour];
-        k = free_k & store;
-        nb = ~(free_nb & store);
+        free_k_planes = free_k & mode_map_mask;
+        free_nb_planes = free_nb & mode_map_mask;
+        set_bit_mask(bit_mask);
     }
-    // A write to the graphics controller's data port (3CFh).
+    // A write to the graphics controller's index port (3CEh).
+    [[gnu::always_inline]] void gc_select(uint8_t index) { gc_index = index & GC_INDEX_BITS; }
+    // A write to its data port (3CFh).
     [[gnu::always_inline]] bool gc_data(uint8_t value) {
         if (gc_index == vga_gc::BIT_MASK) [[likely]] {
             set_bit_mask(value);
@@ -544,28 +558,51 @@ struct Vga::PlanarDraw {
         gc_index = index;
         return gc_data(value);
     }
-    // xchg of the byte at `linear` (a read that loads the latches, then a
+    // The plane word of seg:off when the fast case takes `count` bytes from
+    // it (count <= 10000h - off), else nullptr; for a segment other than the
+    // window's.
+    [[gnu::always_inline]] uint32_t* open_window(uint16_t seg, uint16_t off, uint32_t count) {
+        const uint32_t a = (uint32_t{seg} << 4) - base;  // huge below the map
+        if (draw >= 0x10000 && a <= draw - 0x10000) {
+            window = seg;
+            window_words = words + a;
+            return window_words + off;
+        }
+        // The segment's window is not wholly inside: the bytes themselves.
+        // No mask to 20 bits: a sum past 1 MB lies far above the map.
+        const uint32_t at = a + off;
+        if (at >= draw || count - 1 >= draw - at) return nullptr;
+        return words + at;
+    }
+    // xchg of the byte at seg:off (a read that loads the latches, then a
     // write the processor byte of which does not matter); the byte read.
-    [[gnu::always_inline]] bool exchange(uint32_t linear, uint8_t& old) {
-        const uint32_t a = linear - base;
-        if (a >= draw) return false;
-        uint32_t& word = words[a];
-        const uint32_t latch = word;
-        latches.load_planar(latch);
-        word = k ^ (latch & nb);
-        dirty = true;
+    [[gnu::always_inline]] bool exchange(uint16_t seg, uint16_t off, uint8_t& old) {
+        uint32_t* word;
+        if (seg == window) [[likely]] {
+            word = window_words + off;
+        } else {
+            word = open_window(seg, off, 1);
+            if (word == nullptr) return false;
+        }
+        latch = *word;
+        *word = k ^ (latch & nb);
+        wrote = true;
         old = static_cast<uint8_t>(latch >> read_shift);
         return true;
     }
-    // rep movsb of `count` bytes from `linear` onto themselves: each word
-    // read and written back, the last one read last.
-    [[gnu::always_inline]] bool self_move(uint32_t linear, uint32_t count) {
-        const uint32_t a = linear - base;
-        // count - 1 wraps for 0, which the ordinary path takes.
-        if (a >= draw || count - 1 >= draw - a) return false;
-        uint32_t* const run = words + a;
-        latches.load_planar(run[count - 1]);
-        dirty = true;
+    // rep movsb of `count` bytes (1 <= count <= 10000h - off) from seg:off
+    // onto themselves: each word read and written back, the last one read
+    // last.
+    [[gnu::always_inline]] bool self_move(uint16_t seg, uint16_t off, uint32_t count) {
+        uint32_t* run;
+        if (seg == window) [[likely]] {
+            run = window_words + off;
+        } else {
+            run = open_window(seg, off, count);
+            if (run == nullptr) return false;
+        }
+        latch = run[count - 1];
+        wrote = true;
         if (nb == 0) {
             fill_words_any(run, count, k);  // every bit of every plane replaced
         } else if (nb == ~0u) {
@@ -588,11 +625,14 @@ inline Vga::PlanarDraw Vga::begin_planar() {
     d.words = mem_.data() + f.word;
     d.base = f.base;
     d.draw = f.draw;
+    d.window = PlanarDraw::NO_WINDOW;
+    d.window_words = nullptr;
     d.fixed = w.fixed;
     d.free_k = w.free_k;
     d.free_nb = w.free_nb;
     d.mode_map_mask = w.mode_map_mask32;
-    d.store = w.store_mask32;
+    d.free_k_planes = w.free_k & w.mode_map_mask32;
+    d.free_nb_planes = w.free_nb & w.mode_map_mask32;
     d.k = w.free_k & w.store_mask32;
     d.nb = ~(w.free_nb & w.store_mask32);
     d.set_reset_words = &set_reset_;
@@ -600,8 +640,8 @@ inline Vga::PlanarDraw Vga::begin_planar() {
     d.gc_index = regs_.gc_index;
     d.bit_mask = regs_.gc[vga_gc::BIT_MASK];
     d.set_reset = regs_.gc[vga_gc::SET_RESET];
-    d.dirty = false;
-    d.latches = latches_;
+    d.wrote = false;
+    d.latch = 0;
     return d;
 }
 
@@ -611,25 +651,34 @@ inline void Vga::end(const PlanarDraw& d) {
     regs_.gc[vga_gc::SET_RESET] = d.set_reset;
     vga_pipeline::WriteState& w = decoded_.write;
     w.bit_mask32 = vga_pipeline::replicate(d.bit_mask);
-    w.store_mask32 = d.store;
+    w.store_mask32 = w.bit_mask32 & d.mode_map_mask;
     w.fixed = d.fixed;
     w.free_k = d.free_k;
     w.free_nb = d.free_nb;
-    latches_ = d.latches;
-    if (d.dirty) dirty_ = true;
+    if (d.wrote) {
+        // The fast accesses are planar, where no lazy load is ever pending.
+        latches_.load_planar(d.latch);
+        dirty_ = true;
+    }
 }
 
 // The packed drawing state: bank selections through the card's bank
 // register, exchanges and block stores of linear chain-4 memory storing the
 // byte itself (read mode 0, replace, every plane and bit).
 struct Vga::PackedDraw {
+    static constexpr uint32_t NO_WINDOW = ~0u;
+
     uint8_t* bytes;  // video memory as one array of bytes
     uint32_t base;   // linear address of the memory map's first byte
     // Offsets from `base` below this store the byte itself inside the map,
     // before the bank's wrap; 0 outside that state.
     uint32_t draw;
-    uint32_t draw_map;               // the same before the bank is taken off
-    uint32_t byte;                   // byte index of the bank's start
+    uint32_t draw_map;  // the same before the bank is taken off
+    uint32_t byte;      // byte index of the bank's start
+    // The last segment whose whole 64 KB lay below `draw` (or NO_WINDOW), and
+    // the byte index of its offset 0: its accesses need no bound test.
+    uint32_t window;
+    uint32_t window_byte;
     uint8_t seq_index, bank_select;  // registers as stored
     bool new_set;
     bool dirty;
@@ -643,24 +692,45 @@ struct Vga::PackedDraw {
         bank_select = value;
         byte = (vga_bank::bank_of(value) * vga_bank::SIZE) & (vga_memory::CHAIN4_SIZE - 1);
         draw = std::min(draw_map, vga_memory::CHAIN4_SIZE - byte);
+        window = NO_WINDOW;
         return true;
     }
-    // xchg of the byte at `linear` with `value`; the byte read.
-    [[gnu::always_inline]] bool exchange(uint32_t linear, uint8_t value, uint8_t& old) {
-        const uint32_t a = linear - base;
-        if (a >= draw) return false;
-        const uint32_t index = byte + a;
+    // The byte index of seg:off when the fast case takes `count` bytes from
+    // it (count <= 10000h - off); false when it does not.
+    [[gnu::always_inline]] bool index_of(uint16_t seg, uint16_t off, uint32_t count,
+                                         uint32_t& index) {
+        if (seg == window) [[likely]] {
+            index = window_byte + off;
+            return true;
+        }
+        const uint32_t a = (uint32_t{seg} << 4) - base;  // huge below the map
+        if (draw >= 0x10000 && a <= draw - 0x10000) {
+            window = seg;
+            window_byte = byte + a;
+            index = window_byte + off;
+            return true;
+        }
+        // No mask to 20 bits: a sum past 1 MB lies far above the map.
+        const uint32_t at = a + off;
+        if (at >= draw || count - 1 >= draw - at) return false;
+        index = byte + at;
+        return true;
+    }
+    // xchg of the byte at seg:off with `value`; the byte read.
+    [[gnu::always_inline]] bool exchange(uint16_t seg, uint16_t off, uint8_t value, uint8_t& old) {
+        uint32_t index;
+        if (!index_of(seg, off, 1, index)) return false;
         old = bytes[index];
         latches.load_byte(index, old);
         bytes[index] = value;
         dirty = true;
         return true;
     }
-    // rep stosb of `count` bytes of `value` from `linear` on.
-    [[gnu::always_inline]] bool store(uint32_t linear, uint8_t value, uint32_t count) {
-        const uint32_t a = linear - base;
-        if (a >= draw || count - 1 >= draw - a) return false;
-        const uint32_t first = byte + a;
+    // rep stosb of `count` bytes (1 <= count <= 10000h - off) of `value`
+    // from seg:off on.
+    [[gnu::always_inline]] bool store(uint16_t seg, uint16_t off, uint8_t value, uint32_t count) {
+        uint32_t first;
+        if (!index_of(seg, off, count, first)) return false;
         // A store does not read: lazy latches stay right unless the run
         // writes into their word.
         latches.before_store_run(reinterpret_cast<const uint32_t*>(bytes), first, count);
@@ -679,6 +749,8 @@ inline Vga::PackedDraw Vga::begin_packed() {
     d.draw_map = whole ? f.chain4_draw_map : 0;
     d.draw = whole ? f.chain4_draw : 0;
     d.byte = f.byte;
+    d.window = PackedDraw::NO_WINDOW;
+    d.window_byte = 0;
     d.seq_index = regs_.seq_index;
     d.bank_select = regs_.bank_select;
     d.new_set = regs_.new_set;

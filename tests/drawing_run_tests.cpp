@@ -31,7 +31,7 @@ namespace seq = pc::vga_seq;
 
 // One access of a run, and how the separate calls make it.
 struct Access {
-    enum Kind : uint8_t { gc_write, gc_data, exchange, self_move, seq_write, store } kind;
+    enum Kind : uint8_t { gc_write, gc_index, gc_data, exchange, self_move, seq_write, store } kind;
     uint16_t seg = 0, off = 0;
     uint8_t a = 0, b = 0;  // index and value, or the exchanged / stored value
     uint32_t count = 0;
@@ -83,7 +83,11 @@ std::vector<Access> planar_accesses(Rng& rng) {
     std::vector<Access> out(round_length(rng));
     for (Access& x : out) {
         const uint32_t r = below(rng, 100);
-        if (r < 30) {
+        if (r < 5) {
+            constexpr uint8_t INDICES[] = {gc::BIT_MASK, gc::BIT_MASK, gc::SET_RESET, gc::MODE,
+                                           0x4B};
+            x = {Access::gc_index, 0, 0, INDICES[below(rng, std::size(INDICES))]};
+        } else if (r < 30) {
             x = {Access::gc_data, 0, 0, 0, static_cast<uint8_t>(rng())};
         } else if (r < 50) {
             // Mostly the bit mask and set/reset, the registers a run keeps.
@@ -92,7 +96,9 @@ std::vector<Access> planar_accesses(Rng& rng) {
                                            gc::READ_MAP,  0x18,         gc::ENABLE_SET_RESET};
             x = {Access::gc_write, 0, 0, INDICES[below(rng, std::size(INDICES))],
                  static_cast<uint8_t>(rng())};
-        } else if (r < 85) {
+        } else if (r < 80) {
+            x = {Access::exchange, pick_segment(rng), pick_offset(rng)};
+        } else if (r < 88) {
             x = {Access::exchange, pick_segment(rng), pick_offset(rng)};
         } else {
             x = {Access::self_move, pick_segment(rng), pick_offset(rng), 0, 0, pick_count(rng)};
@@ -147,6 +153,9 @@ std::vector<uint8_t> make_separately(const std::vector<Access>& accesses) {
             case Access::gc_write:
                 dos::outpw(port::GC_INDEX, static_cast<uint16_t>(x.b << 8 | x.a));
                 break;
+            case Access::gc_index:
+                dos::outp(port::GC_INDEX, x.a);
+                break;
             case Access::gc_data:
                 dos::outp(port::GC_DATA, x.b);
                 break;
@@ -174,6 +183,9 @@ std::vector<uint8_t> make_planar_run(const std::vector<Access>& accesses) {
             switch (x.kind) {
                 case Access::gc_write:
                     run.gc_write(x.a, x.b);
+                    break;
+                case Access::gc_index:
+                    run.gc_index(x.a);
                     break;
                 case Access::gc_data:
                     run.gc_data(x.b);

@@ -24,7 +24,61 @@ namespace {
 
 namespace reference {
 
-using namespace planar;
+using planar::gc_write, planar::select_bit_mask, planar::set_bit_mask, planar::step_down,
+    planar::step_up, planar::video_ptr, planar::Span, planar::VideoPtr;
+namespace gc = pc::vga_gc;
+
+// The drawing write of one byte, one dos call.
+void latch_write(VideoPtr p) {
+    dos::xchgb(p.segment, p.offset, 0);
+}
+
+// A write under a bit mask, the mask written only when it changes.
+class BitMask {
+  public:
+    void write(VideoPtr p, uint8_t mask) {
+        if (mask == 0) return;
+        if (mask != current_) {
+            set_bit_mask(mask);
+            current_ = mask;
+        }
+        latch_write(p);
+    }
+
+  private:
+    int current_ = -1;
+};
+
+// A horizontal line: the edge bytes under their masks and the bytes between
+// moved onto themselves, an edge whose mask is the middle's joining the move.
+void span_write(const Span& span, uint8_t pattern) {
+    const VideoPtr first = span.at;
+    if (span.n == 0) {
+        set_bit_mask(span.left_mask & span.right_mask & pattern);
+        latch_write(first);
+        return;
+    }
+    const uint8_t left = span.left_mask & pattern;
+    const uint8_t right = span.right_mask & pattern;
+    uint16_t start = first.offset;
+    uint32_t count = span.n - 1u;
+    if (left != pattern) {
+        set_bit_mask(left);
+        latch_write(first);
+        start = static_cast<uint16_t>(start + 1);
+    } else {
+        ++count;
+    }
+    if (right == pattern) ++count;
+    if (count != 0) {
+        set_bit_mask(pattern);
+        dos::rep_movsb(first.segment, start, first.segment, start, count);
+    }
+    if (right != pattern) {
+        set_bit_mask(right);
+        latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
+    }
+}
 
 // The variant of the mode, through the slot.
 PixelAddress pixel_address(int16_t x, int16_t y) {

@@ -12,62 +12,52 @@ namespace {
 // A glyph row of one byte at horizontal scale 1: its bits land in the byte
 // of the first pixel (shifted right by the pixel's bit) and the next one.
 // The same writes, in the same order, as the general bit walk below makes.
-void char_row_unscaled(BitMask& bit_mask, VideoPtr p, unsigned shift, uint8_t glyph) {
-    bit_mask.write(p, static_cast<uint8_t>(glyph >> shift));
+template <class Run>
+[[gnu::always_inline]] inline void char_row_unscaled(Run& run, BitMask& bit_mask, VideoPtr p,
+                                                     unsigned shift, uint8_t glyph) {
+    bit_mask.write(run, p, static_cast<uint8_t>(glyph >> shift));
     if (shift != 0) {
         p.offset = static_cast<uint16_t>(p.offset + 1);
-        bit_mask.write(p, static_cast<uint8_t>(glyph << (8 - shift)));
+        bit_mask.write(run, p, static_cast<uint8_t>(glyph << (8 - shift)));
     }
 }
 
 // Any horizontal scale: each glyph bit becomes hscale pixels from `mask` on,
 // the first `width` of them drawn, a write whenever a byte is complete and
 // one for the last, partial byte.
-void char_row_scaled(BitMask& bit_mask, VideoPtr p, uint8_t mask, uint8_t hscale, uint8_t glyph,
-                     uint32_t width) {
+template <class Run>
+[[gnu::always_inline]] inline void char_row_scaled(Run& run, BitMask& bit_mask, VideoPtr p,
+                                                   uint8_t mask, uint8_t hscale, uint8_t glyph,
+                                                   uint32_t width) {
     uint8_t bits = 0;
     for (uint8_t bit = 0x80; bit != 0 && width != 0; bit >>= 1) {
         for (uint8_t k = 0; k < hscale && width != 0; ++k, --width) {
             if (glyph & bit) bits |= mask;
             mask >>= 1;
             if (mask == 0) {
-                bit_mask.write(p, bits);
+                bit_mask.write(run, p, bits);
                 bits = 0;
                 mask = 0x80;
                 p.offset = static_cast<uint16_t>(p.offset + 1);
             }
         }
     }
-    bit_mask.write(p, bits);
+    bit_mask.write(run, p, bits);
 }
 
-// The rows of a glyph at scale 1, its bits left of the clip (`columns`) when
-// CUT; bits right of it are not drawn.
-template <bool CUT>
-[[gnu::always_inline]] inline void unscaled_rows(BitMask& bit_mask, VideoPtr row,
-                                                 const CharSetup& c, unsigned shift,
-                                                 uint8_t columns) {
-    const uint16_t step = GraphState.bytes_per_line;
-    const auto lines = static_cast<uint16_t>(c.lines);  // at most char_height
-    const dos::FarPtr glyph_at = c.glyph;
-    for (uint16_t r = 0; r < lines; ++r) {
-        uint8_t glyph = dos::peekb(glyph_at.segment, static_cast<uint16_t>(glyph_at.offset + r));
-        if constexpr (CUT) glyph &= columns;
-        if (glyph != 0) char_row_unscaled(bit_mask, row, shift, glyph);
-        step_down(row, step);
-    }
-}
+// Glyph rows taken from the font at a time: the font is read before each
+// run of the machine that draws them, never during one.
+constexpr uint32_t GLYPH_CHUNK = 32;
 
 }  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
 // text_colour under write_op, as far as char_setup lets it reach. The pixels
 // of one byte are written at once.
-void draw_char(int16_t code, int16_t x, int16_t y) {
+[[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup c;
     if (char_setup(code, x, y, c)) return;
-    gc_write(gc::SET_RESET, GraphState.text_colour);
-    select_bit_mask();
+    const uint8_t colour = GraphState.text_colour;
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
     const uint16_t step = GraphState.bytes_per_line;
@@ -77,30 +67,44 @@ void draw_char(int16_t code, int16_t x, int16_t y) {
     const auto columns = static_cast<uint8_t>(0xFF00u >> std::min<uint32_t>(c.width, 8));
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
-    if (hscale == 1 && vscale == 1) {
-        // The common text case, in a loop of its own (fewer live values);
-        // a glyph that is not cut at the right needs no mask.
-        if (columns == 0xFF) {
-            unscaled_rows<false>(bit_mask, row, c, shift, 0xFF);
-        } else {
-            unscaled_rows<true>(bit_mask, row, c, shift, columns);
-        }
-        return;
-    }
-    uint32_t lines = c.lines;
-    for (uint16_t r = 0; lines != 0; ++r) {
-        const uint8_t glyph =
-            dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
-        for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
-            if (glyph != 0) {
-                if (hscale == 1) {
-                    char_row_unscaled(bit_mask, row, shift, glyph & columns);
-                } else {
-                    char_row_scaled(bit_mask, row, c.pixel.mask, hscale, glyph, c.width);
+    uint32_t lines = c.lines;  // scan lines still to draw
+    bool first = true;
+    for (uint16_t r = 0; lines != 0 || first; r = static_cast<uint16_t>(r + GLYPH_CHUNK)) {
+        // The glyph rows of the scan lines ahead, as many as a chunk holds.
+        const uint32_t rows =
+            vscale == 0 ? 0 : std::min<uint32_t>(GLYPH_CHUNK, (lines + vscale - 1) / vscale);
+        uint8_t glyph[GLYPH_CHUNK];
+        for (uint32_t i = 0; i < rows; ++i)
+            glyph[i] = dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r + i));
+        dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+            if (first) {
+                run.gc_write(gc::SET_RESET, colour);
+                run.gc_index(gc::BIT_MASK);
+            }
+            if (hscale == 1 && vscale == 1) {
+                // The common text case, in a loop of its own (fewer live values).
+                for (uint32_t i = 0; i < rows; ++i, --lines) {
+                    const uint8_t bits = glyph[i] & columns;
+                    if (bits != 0) char_row_unscaled(run, bit_mask, row, shift, bits);
+                    step_down(row, step);
+                }
+                return;
+            }
+            for (uint32_t i = 0; i < rows; ++i) {
+                for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
+                    if (glyph[i] != 0) {
+                        if (hscale == 1) {
+                            char_row_unscaled(run, bit_mask, row, shift, glyph[i] & columns);
+                        } else {
+                            char_row_scaled(run, bit_mask, row, c.pixel.mask, hscale, glyph[i],
+                                            c.width);
+                        }
+                    }
+                    step_down(row, step);
                 }
             }
-            step_down(row, step);
-        }
+        });
+        first = false;
     }
 }
 

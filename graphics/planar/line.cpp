@@ -46,12 +46,13 @@ class Runs {
     // The last run: 1 + major / (2 minor) pixels.
     int last() const { return 1 + q_ / 2; }
     // To the run after this one (not the last: that is last()).
+    // In arithmetic, not jumps: which runs are longer is as good as random.
     void next() {
         // e = 2 minor s(k) - major (2k + 1), in [0, 2 minor).
         e_ -= rest_;
-        const bool longer = e_ < 0;
-        length_ = q_ + (longer ? 1 : 0);
-        e_ += longer ? two_minor_ : 0;
+        const int longer = e_ >> 31;  // all ones when the run is one longer
+        length_ = q_ - longer;
+        e_ += longer & two_minor_;
     }
 
   private:
@@ -65,9 +66,9 @@ class Runs {
 // The writes are those a decision per pixel would make, one pass of the loop
 // each, so that its jumps follow bytes and rows rather than every pixel's
 // decision (which mispredicts often for random slopes).
-template <bool Down>
-void shallow_line(VideoPtr p, unsigned x, int major, int minor, uint8_t style) {
-    const uint16_t step = GraphState.bytes_per_line;
+template <bool Down, class Run>
+[[gnu::always_inline]] inline void shallow_line(Run& run, VideoPtr p, unsigned x, int major,
+                                                int minor, uint8_t style, uint16_t step) {
     BitMask bit_mask;
     Runs runs(major, minor);
     int rows = minor;  // row steps to come
@@ -76,7 +77,7 @@ void shallow_line(VideoPtr p, unsigned x, int major, int minor, uint8_t style) {
     unsigned end = x + static_cast<unsigned>(runs.length());
     for (;;) {
         const unsigned stop = std::min(end, 8u);
-        bit_mask.write(p, static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
+        bit_mask.write(run, p, static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
         if (end > 8) {  // the run goes on in the next byte
             end -= 8;
             x = 0;
@@ -94,25 +95,24 @@ void shallow_line(VideoPtr p, unsigned x, int major, int minor, uint8_t style) {
 }
 
 // |dy| > dx: a row step every pixel, one write each. The style byte turns
-// left one bit before each pixel and is ANDed with the pixel mask.
-template <bool Down>
-uint8_t steep_line(VideoPtr p, uint8_t mask, int major, int minor, uint8_t style) {
-    const uint16_t step = GraphState.bytes_per_line;
+// left one bit before each pixel and is ANDed with the pixel mask. The
+// decision is taken without a jump (random slopes would mispredict it).
+template <bool Down, class Run>
+[[gnu::always_inline]] inline uint8_t steep_line(Run& run, VideoPtr p, uint8_t mask, int major,
+                                                 int minor, uint8_t style, uint16_t step) {
     const int straight = 2 * minor;
     const int diagonal = 2 * (minor - major);
     int d = 2 * minor - major;
     BitMask bit_mask;
     for (int i = 0;; ++i) {
         style = rotate_left(style);
-        bit_mask.write(p, style & mask);
+        bit_mask.write(run, p, style & mask);
         if (i == major) break;
-        if (d >= 0) {
-            d += diagonal;
-            mask = rotate_right(mask);
-            if (mask == 0x80) p.offset = static_cast<uint16_t>(p.offset + 1);
-        } else {
-            d += straight;
-        }
+        const int straight_step = d >> 31;  // all ones when x stays
+        d += diagonal + (straight_step & (straight - diagonal));
+        const uint8_t across = static_cast<uint8_t>(~straight_step);  // FFh when x steps
+        mask = static_cast<uint8_t>((rotate_right(mask) & across) | (mask & ~across));
+        p.offset = static_cast<uint16_t>(p.offset + (across & (mask == 0x80)));
         step_row<Down>(p, step);
     }
     return style;
@@ -120,66 +120,68 @@ uint8_t steep_line(VideoPtr p, uint8_t mask, int major, int minor, uint8_t style
 
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
 // 7 - (i mod 8) is 1.
-template <class A>
-uint8_t vertical_line(int16_t x, int16_t top, int32_t count, uint8_t style) {
-    const PixelAddress a = A::pixel_address(x, top);
+template <class Run>
+[[gnu::always_inline]] inline uint8_t vertical_line(Run& run, const PixelAddress& a, int32_t count,
+                                                    uint8_t style, uint16_t step) {
     VideoPtr p = video_ptr(a);
-    const uint16_t step = GraphState.bytes_per_line;
-    set_bit_mask(a.mask);
+    run.gc_data(a.mask);
     for (; count > 0; --count) {
         const bool draw = (style & 0x80) != 0;
         style = rotate_left(style);
-        if (draw) latch_write(p);
+        if (draw) latch_write(run, p);
         step_down(p, step);
     }
     return style;
 }
 
-// x1 < x2: one span, the pattern the line style. GraphState is read before
-// the first port write: every store into the adapter may alias it, so a read
-// after one is a reload.
+// x1 < x2: one span, the pattern the line style.
 template <class A>
 [[gnu::always_inline]] inline void horizontal_line(int16_t x1, int16_t y, int16_t x2) {
     const uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
     const Span span = span_setup<A>(x1, y, x2);
-    gc_write(gc::SET_RESET, colour);
-    select_bit_mask();
-    span_write(span, style);
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        run.gc_write(gc::SET_RESET, colour);
+        run.gc_index(gc::BIT_MASK);
+        span_write(run, span, style);
+    });
     GraphState.style_bits = style;
 }
 
-// Any line: clipped, then drawn by its kind.
+// Any line: clipped, then drawn by its kind, as one run of the machine.
 template <class A>
-[[gnu::noinline]] void general_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+[[gnu::noinline, gnu::flatten]] void general_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (line_clipped(x1, y1, x2, y2)) return;
     if (y1 == y2 && x1 != x2) {
         horizontal_line<A>(x1, y1, x2);
         return;
     }
-    gc_write(gc::SET_RESET, GraphState.colour);
-    select_bit_mask();
+    const uint8_t colour = GraphState.colour;
+    const uint16_t step = GraphState.bytes_per_line;
     uint8_t style = GraphState.line_style;
     const int dx = x2 - x1;  // >= 0: point 1 is the left end
     const int dy = y2 - y1;
     const int ady = std::abs(dy);
-    if (dx == 0) {
-        style = vertical_line<A>(x1, dy < 0 ? y2 : y1, ady + 1, style);
-    } else {  // dy != 0: a horizontal line took its span above
-        const PixelAddress a = A::pixel_address(x1, y1);
+    // The upper end of a vertical line, else point 1.
+    const PixelAddress a = A::pixel_address(x1, dx == 0 && dy < 0 ? y2 : y1);
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        run.gc_write(gc::SET_RESET, colour);
+        run.gc_index(gc::BIT_MASK);
         const VideoPtr p = video_ptr(a);
-        if (ady <= dx) {
+        if (dx == 0) {
+            style = vertical_line(run, a, ady + 1, style, step);
+        } else if (ady <= dx) {  // dy != 0: a horizontal line took its span above
             if (dy > 0) {
-                shallow_line<true>(p, a.bit, dx, ady, style);
+                shallow_line<true>(run, p, a.bit, dx, ady, style, step);
             } else {
-                shallow_line<false>(p, a.bit, dx, ady, style);
+                shallow_line<false>(run, p, a.bit, dx, ady, style, step);
             }
         } else if (dy > 0) {
-            style = steep_line<true>(p, a.mask, ady, dx, style);
+            style = steep_line<true>(run, p, a.mask, ady, dx, style, step);
         } else {
-            style = steep_line<false>(p, a.mask, ady, dx, style);
+            style = steep_line<false>(run, p, a.mask, ady, dx, style, step);
         }
-    }
+    });
     GraphState.style_bits = style;
 }
 
@@ -190,7 +192,7 @@ template <class A>
 // takes general_line. With the ends ordered, left >= x0 and right <= x1 of
 // the box put both inside.
 template <class A>
-void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+[[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2 && x1 != x2) {
         const int16_t left = x1 < x2 ? x1 : x2;
         const int16_t right = x1 < x2 ? x2 : x1;

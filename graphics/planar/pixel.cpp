@@ -16,13 +16,18 @@ void end_draw() {
     gc_write(gc::BIT_MASK, 0xFF);
 }
 
+// Flattened, as every routine that draws through a run: the run and what it
+// calls are compiled into it, so that its state stays in registers.
 template <class A>
-void put_pixel(int16_t x, int16_t y) {
+[[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
     if (point_clipped(x, y)) return;
     const PixelAddress a = A::pixel_address(x, y);
-    gc_write(gc::BIT_MASK, a.mask);
-    gc_write(gc::SET_RESET, GraphState.colour);
-    latch_write(video_ptr(a));
+    const uint8_t colour = GraphState.colour;
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        run.gc_write(gc::BIT_MASK, a.mask);
+        run.gc_write(gc::SET_RESET, colour);
+        latch_write(run, video_ptr(a));
+    });
 }
 
 namespace {

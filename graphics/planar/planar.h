@@ -44,9 +44,14 @@ struct VideoPtr {
     uint16_t offset;
 };
 
+// The drawing routines make their port writes and memory accesses through a
+// run of the machine (dos::planar_run): `run` below is one, and each of its
+// calls is the dos call it is named after.
+
 // A drawing write of one byte (see the adapter state above).
-[[gnu::always_inline]] inline void latch_write(VideoPtr p) {
-    dos::xchgb(p.segment, p.offset, 0);
+template <class Run>
+[[gnu::always_inline]] inline void latch_write(Run& run, VideoPtr p) {
+    run.exchange(p.segment, p.offset);
 }
 
 // One row down: past FFFFh the address continues in the second window.
@@ -65,13 +70,14 @@ struct VideoPtr {
 // write, and an empty one no memory access. Index 08h must be selected.
 class BitMask {
   public:
-    [[gnu::always_inline]] void write(VideoPtr p, uint8_t mask) {
+    template <class Run>
+    [[gnu::always_inline]] void write(Run& run, VideoPtr p, uint8_t mask) {
         if (mask == 0) return;
         if (mask != current_) {
-            set_bit_mask(mask);
+            run.gc_data(mask);
             current_ = mask;
         }
-        latch_write(p);
+        latch_write(run, p);
     }
 
   private:
@@ -142,11 +148,12 @@ template <class Addressing>
 // middle's joins the move: the same bytes read and written in the same
 // order under the same mask, one bit mask write fewer. In line: a
 // horizontal line is this and little else.
-[[gnu::always_inline]] inline void span_write(const Span& span, uint8_t pattern) {
+template <class Run>
+[[gnu::always_inline]] inline void span_write(Run& run, const Span& span, uint8_t pattern) {
     const VideoPtr first = span.at;
     if (span.n == 0) {
-        set_bit_mask(span.left_mask & span.right_mask & pattern);
-        latch_write(first);
+        run.gc_data(span.left_mask & span.right_mask & pattern);
+        latch_write(run, first);
         return;
     }
     const uint8_t left = span.left_mask & pattern;
@@ -154,8 +161,8 @@ template <class Addressing>
     uint16_t start = first.offset;  // first byte of the move
     uint32_t count = span.n - 1u;   // bytes in the move
     if (left != pattern) {
-        set_bit_mask(left);
-        latch_write(first);
+        run.gc_data(left);
+        latch_write(run, first);
         start = static_cast<uint16_t>(start + 1);
     } else {
         ++count;
@@ -163,12 +170,12 @@ template <class Addressing>
     const bool right_joins = right == pattern;
     if (right_joins) ++count;
     if (count != 0) {
-        set_bit_mask(pattern);
-        dos::rep_movsb(first.segment, start, first.segment, start, count);
+        run.gc_data(pattern);
+        run.self_move(first.segment, start, count);
     }
     if (!right_joins) {
-        set_bit_mask(right);
-        latch_write({first.segment, static_cast<uint16_t>(first.offset + span.n)});
+        run.gc_data(right);
+        latch_write(run, {first.segment, static_cast<uint16_t>(first.offset + span.n)});
     }
 }
 

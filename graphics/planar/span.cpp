@@ -25,8 +25,7 @@ bool uniform_pattern(const uint8_t* pattern) {
 // Calls write(p) for byte `skip` of each of `rows` (>= 1) rows from `row` down.
 template <class Write>
 [[gnu::always_inline]] inline void walk_rows(VideoPtr row, int32_t rows, uint16_t skip,
-                                             Write write) {
-    const uint16_t step = GraphState.bytes_per_line;
+                                             uint16_t step, Write write) {
     if (uint64_t{row.offset} + uint64_t(rows - 1) * step + skip <= 0xFFFFu) {
         // Every row in this window (all rows of ModeTypes 0, 1 and 5): the
         // offsets need no window test per row, as step_down's would fail.
@@ -41,59 +40,50 @@ template <class Write>
     }
 }
 
-// The two writes of a column's row: its edge byte, or its bytes of the middle
-// moved onto themselves.
-struct EdgeWrite {
-    [[gnu::always_inline]] void operator()(VideoPtr p) const { latch_write(p); }
-};
-struct RunWrite {
-    uint16_t count;
-    [[gnu::always_inline]] void operator()(VideoPtr p) const {
-        dos::rep_movsb(p.segment, p.offset, p.segment, p.offset, count);
-    }
-};
-
 // `rows` rows of a column under one mask, written once before the first row
 // (as the row walk of fill_column writes it when every row's mask agrees).
-[[gnu::always_inline]] inline void uniform_column(VideoPtr row, int32_t rows, const Column& c,
-                                                  uint8_t pattern) {
+template <class Run>
+[[gnu::always_inline]] inline void uniform_column(Run& run, VideoPtr row, int32_t rows,
+                                                  const Column& c, uint8_t pattern, uint16_t step) {
     const uint8_t mask = c.edge_mask & pattern;
     if (mask == 0) return;
-    set_bit_mask(mask);
+    run.gc_data(mask);
     if (c.count == 1) {
-        walk_rows(row, rows, c.skip, EdgeWrite{});
+        walk_rows(row, rows, c.skip, step, [&run](VideoPtr p) { latch_write(run, p); });
         return;
     }
     // Whole rows inside one window follow each other in memory, so one string
     // move covers them all, byte for byte the same reads and writes in the
     // same order as row by row.
-    const uint16_t step = GraphState.bytes_per_line;
     if (c.skip == 0 && c.count == step &&
         uint32_t{row.offset} + uint32_t(rows) * step <= 0x10000u) {
-        dos::rep_movsb(row.segment, row.offset, row.segment, row.offset, uint32_t(rows) * step);
+        run.self_move(row.segment, row.offset, uint32_t(rows) * step);
         return;
     }
-    walk_rows(row, rows, c.skip, RunWrite{c.count});
+    const uint16_t count = c.count;
+    walk_rows(row, rows, c.skip, step,
+              [&run, count](VideoPtr p) { run.self_move(p.segment, p.offset, count); });
 }
 
 // Any pattern: each row's mask is the edge mask and its pattern row, written
 // only when it changes; rows whose mask is 0 are skipped.
-void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column& c) {
-    const uint16_t step = GraphState.bytes_per_line;
-    const uint8_t* pattern = GraphState.fill_pattern;
+template <class Run>
+[[gnu::always_inline]] inline void fill_column(Run& run, VideoPtr row, int32_t rows,
+                                               unsigned pattern_row, const Column& c,
+                                               const uint8_t (&pattern)[8], uint16_t step) {
     int current = -1;  // the bit mask last written
     for (; rows > 0; --rows, pattern_row = (pattern_row + 1) & 7) {
         const uint8_t mask = c.edge_mask & pattern[pattern_row];
         if (mask != 0) {
             if (mask != current) {
-                set_bit_mask(mask);
+                run.gc_data(mask);
                 current = mask;
             }
             const uint16_t at = static_cast<uint16_t>(row.offset + c.skip);
             if (c.count == 1) {
-                latch_write({row.segment, at});
+                latch_write(run, {row.segment, at});
             } else {
-                dos::rep_movsb(row.segment, at, row.segment, at, c.count);
+                run.self_move(row.segment, at, c.count);
             }
         }
         step_down(row, step);
@@ -102,39 +92,42 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 
 // One byte of a one-row rectangle under edge mask `edge`, as its column
 // writes it: nothing when the mask is 0.
-[[gnu::always_inline]] inline void single_byte(VideoPtr at, uint8_t edge, uint8_t pattern) {
+template <class Run>
+[[gnu::always_inline]] inline void single_byte(Run& run, VideoPtr at, uint8_t edge,
+                                               uint8_t pattern) {
     const uint8_t mask = edge & pattern;
     if (mask == 0) return;
-    set_bit_mask(mask);
-    latch_write(at);
+    run.gc_data(mask);
+    latch_write(run, at);
 }
 
 // The column walk of fill_rect for a rectangle of one row, `pattern` its
 // pattern byte: the left edge byte unless its mask is FFh, the middle run,
 // the right edge byte unless its mask is FFh; an edge of mask FFh joins the
 // run. The same port writes and memory accesses, in the same order.
-[[gnu::always_inline]] inline void single_row(const Span& span, uint8_t pattern) {
+template <class Run>
+[[gnu::always_inline]] inline void single_row(Run& run, const Span& span, uint8_t pattern) {
     const VideoPtr first = span.at;
     if (span.n == 0) {
-        single_byte(first, span.left_mask & span.right_mask, pattern);
+        single_byte(run, first, span.left_mask & span.right_mask, pattern);
         return;
     }
     const bool left = span.left_mask != 0xFF;  // the left edge byte apart
     const bool right = span.right_mask != 0xFF;
-    if (left) single_byte(first, span.left_mask, pattern);
+    if (left) single_byte(run, first, span.left_mask, pattern);
     const uint16_t start = static_cast<uint16_t>(first.offset + left);
     const uint32_t count = uint32_t{span.n} + 1u - left - right;
     if (count != 0 && pattern != 0) {
-        set_bit_mask(pattern);
+        run.gc_data(pattern);
         if (count == 1) {
-            latch_write({first.segment, start});
+            latch_write(run, {first.segment, start});
         } else {
-            dos::rep_movsb(first.segment, start, first.segment, start, count);
+            run.self_move(first.segment, start, count);
         }
     }
     if (right)
-        single_byte({first.segment, static_cast<uint16_t>(first.offset + span.n)}, span.right_mask,
-                    pattern);
+        single_byte(run, {first.segment, static_cast<uint16_t>(first.offset + span.n)},
+                    span.right_mask, pattern);
 }
 
 }  // namespace
@@ -151,22 +144,25 @@ void fill_column(VideoPtr row, int32_t rows, unsigned pattern_row, const Column&
 // straight, without the column walk's set-up; its one pattern byte is the
 // same whether or not the pattern's rows agree.
 template <class A>
-void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+[[gnu::flatten]] void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     if (rect_clipped(x0, y0, x1, y1)) return;
     const Span span = span_setup<A>(x0, y0, x1);
     // Clipping off lets any corners through: a rectangle with more bytes than
     // video memory holds keeps its top rows.
     const auto rows = static_cast<int32_t>(
         rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), span.n + 1u, PLANE_BYTES));
+    const uint8_t colour = GraphState.fill_colour;
+    const unsigned first_row = GraphState.pattern_row & 7u;
+    const uint16_t step = GraphState.bytes_per_line;
     if (rows == 1) {
-        const uint8_t pattern = GraphState.fill_pattern[GraphState.pattern_row & 7u];
-        gc_write(gc::SET_RESET, GraphState.fill_colour);
-        select_bit_mask();
-        single_row(span, pattern);
+        const uint8_t pattern = GraphState.fill_pattern[first_row];
+        dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+            run.gc_write(gc::SET_RESET, colour);
+            run.gc_index(gc::BIT_MASK);
+            single_row(run, span, pattern);
+        });
         return;
     }
-    gc_write(gc::SET_RESET, GraphState.fill_colour);
-    select_bit_mask();
     Column columns[3];
     int n = 0;
     if (span.n == 0) {
@@ -179,15 +175,20 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
         if (middle != 0) columns[n++] = {left, middle, 0xFF};
         if (right != 0) columns[n++] = {span.n, 1, span.right_mask};
     }
-    const uint8_t* pattern = GraphState.fill_pattern;
-    if (uniform_pattern(pattern)) {
-        for (int i = 0; i < n; ++i)
-            uniform_column(span.at, rows, columns[i], pattern[0]);
-        return;
-    }
-    const unsigned first_row = GraphState.pattern_row & 7u;
-    for (int i = 0; i < n; ++i)
-        fill_column(span.at, rows, first_row, columns[i]);
+    uint8_t pattern[8];
+    std::memcpy(pattern, GraphState.fill_pattern, sizeof pattern);
+    const bool uniform = uniform_pattern(pattern);
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        run.gc_write(gc::SET_RESET, colour);
+        run.gc_index(gc::BIT_MASK);
+        for (int i = 0; i < n; ++i) {
+            if (uniform) {
+                uniform_column(run, span.at, rows, columns[i], pattern[0], step);
+            } else {
+                fill_column(run, span.at, rows, first_row, columns[i], pattern, step);
+            }
+        }
+    });
 }
 
 template void fill_rect<RowAddressing>(int16_t, int16_t, int16_t, int16_t);
