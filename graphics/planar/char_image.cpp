@@ -45,19 +45,35 @@ template <class Run>
     bit_mask.write(run, p, bits);
 }
 
-// Glyph rows taken from the font at a time: the font is read before each
-// run of the machine that draws them, never during one.
-constexpr uint32_t GLYPH_CHUNK = 32;
+// The rows of a glyph at scale 1, its bits left of the clip (`columns`) when
+// CUT; bits right of it are not drawn.
+template <bool CUT>
+[[gnu::always_inline]] inline void unscaled_rows(DirectCalls& calls, BitMask& bit_mask,
+                                                 VideoPtr row, const CharSetup& c, unsigned shift,
+                                                 uint8_t columns, uint16_t step) {
+    const auto lines = static_cast<uint16_t>(c.lines);  // at most char_height
+    const dos::FarPtr glyph_at = c.glyph;
+    for (uint16_t r = 0; r < lines; ++r) {
+        uint8_t glyph = dos::peekb(glyph_at.segment, static_cast<uint16_t>(glyph_at.offset + r));
+        if constexpr (CUT) glyph &= columns;
+        if (glyph != 0) char_row_unscaled(calls, bit_mask, row, shift, glyph);
+        step_down(row, step);
+    }
+}
 
 }  // namespace
 
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
 // text_colour under write_op, as far as char_setup lets it reach. The pixels
 // of one byte are written at once.
-[[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
+// A glyph is a few dozen accesses, read from the font between them: the dos
+// calls themselves, no run.
+void draw_char(int16_t code, int16_t x, int16_t y) {
     CharSetup c;
     if (char_setup(code, x, y, c)) return;
-    const uint8_t colour = GraphState.text_colour;
+    DirectCalls calls;
+    calls.gc_write(gc::SET_RESET, GraphState.text_colour);
+    calls.gc_index(gc::BIT_MASK);
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
     const uint16_t step = GraphState.bytes_per_line;
@@ -67,44 +83,30 @@ constexpr uint32_t GLYPH_CHUNK = 32;
     const auto columns = static_cast<uint8_t>(0xFF00u >> std::min<uint32_t>(c.width, 8));
     BitMask bit_mask;
     VideoPtr row = video_ptr(c.pixel);
-    uint32_t lines = c.lines;  // scan lines still to draw
-    bool first = true;
-    for (uint16_t r = 0; lines != 0 || first; r = static_cast<uint16_t>(r + GLYPH_CHUNK)) {
-        // The glyph rows of the scan lines ahead, as many as a chunk holds.
-        const uint32_t rows =
-            vscale == 0 ? 0 : std::min<uint32_t>(GLYPH_CHUNK, (lines + vscale - 1) / vscale);
-        uint8_t glyph[GLYPH_CHUNK];
-        for (uint32_t i = 0; i < rows; ++i)
-            glyph[i] = dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r + i));
-        dos::planar_run([&](auto& run) __attribute__((always_inline)) {
-            if (first) {
-                run.gc_write(gc::SET_RESET, colour);
-                run.gc_index(gc::BIT_MASK);
-            }
-            if (hscale == 1 && vscale == 1) {
-                // The common text case, in a loop of its own (fewer live values).
-                for (uint32_t i = 0; i < rows; ++i, --lines) {
-                    const uint8_t bits = glyph[i] & columns;
-                    if (bits != 0) char_row_unscaled(run, bit_mask, row, shift, bits);
-                    step_down(row, step);
-                }
-                return;
-            }
-            for (uint32_t i = 0; i < rows; ++i) {
-                for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
-                    if (glyph[i] != 0) {
-                        if (hscale == 1) {
-                            char_row_unscaled(run, bit_mask, row, shift, glyph[i] & columns);
-                        } else {
-                            char_row_scaled(run, bit_mask, row, c.pixel.mask, hscale, glyph[i],
-                                            c.width);
-                        }
-                    }
-                    step_down(row, step);
+    if (hscale == 1 && vscale == 1) {
+        // The common text case, in a loop of its own (fewer live values);
+        // a glyph that is not cut at the right needs no mask.
+        if (columns == 0xFF) {
+            unscaled_rows<false>(calls, bit_mask, row, c, shift, 0xFF, step);
+        } else {
+            unscaled_rows<true>(calls, bit_mask, row, c, shift, columns, step);
+        }
+        return;
+    }
+    uint32_t lines = c.lines;
+    for (uint16_t r = 0; lines != 0; ++r) {
+        const uint8_t glyph =
+            dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
+        for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
+            if (glyph != 0) {
+                if (hscale == 1) {
+                    char_row_unscaled(calls, bit_mask, row, shift, glyph & columns);
+                } else {
+                    char_row_scaled(calls, bit_mask, row, c.pixel.mask, hscale, glyph, c.width);
                 }
             }
-        });
-        first = false;
+            step_down(row, step);
+        }
     }
 }
 

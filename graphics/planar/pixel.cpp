@@ -16,18 +16,15 @@ void end_draw() {
     gc_write(gc::BIT_MASK, 0xFF);
 }
 
-// Flattened, as every routine that draws through a run: the run and what it
-// calls are compiled into it, so that its state stays in registers.
+// Three accesses: the dos calls themselves (a run's set-up costs more).
 template <class A>
-[[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
+void put_pixel(int16_t x, int16_t y) {
     if (point_clipped(x, y)) return;
     const PixelAddress a = A::pixel_address(x, y);
-    const uint8_t colour = GraphState.colour;
-    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
-        run.gc_write(gc::BIT_MASK, a.mask);
-        run.gc_write(gc::SET_RESET, colour);
-        latch_write(run, video_ptr(a));
-    });
+    DirectCalls calls;
+    calls.gc_write(gc::BIT_MASK, a.mask);
+    calls.gc_write(gc::SET_RESET, GraphState.colour);
+    latch_write(calls, video_ptr(a));
 }
 
 namespace {

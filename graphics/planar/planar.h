@@ -46,7 +46,22 @@ struct VideoPtr {
 
 // The drawing routines make their port writes and memory accesses through a
 // run of the machine (dos::planar_run): `run` below is one, and each of its
-// calls is the dos call it is named after.
+// calls is the dos call it is named after. A routine whose work is a few
+// accesses (a pixel, a character) gains nothing from a run's set-up and takes
+// the dos calls themselves, through DirectCalls.
+struct DirectCalls {
+    [[gnu::always_inline]] void gc_write(uint8_t index, uint8_t value) {
+        planar::gc_write(index, value);
+    }
+    [[gnu::always_inline]] void gc_index(uint8_t index) { dos::outp(port::GC_INDEX, index); }
+    [[gnu::always_inline]] void gc_data(uint8_t value) { dos::outp(port::GC_DATA, value); }
+    [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
+        return dos::xchgb(seg, off, 0);
+    }
+    [[gnu::always_inline]] void self_move(uint16_t seg, uint16_t off, uint32_t count) {
+        dos::rep_movsb(seg, off, seg, off, count);
+    }
+};
 
 // A drawing write of one byte (see the adapter state above).
 template <class Run>
