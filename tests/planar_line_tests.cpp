@@ -246,16 +246,17 @@ std::vector<uint32_t> memory_of(const pc::Vga& vga) {
     return {vga.planes(), vga.planes() + pc::Vga::PLANE_SIZE};
 }
 
-// Draws the lines in order over noise, one colour each, under write_op.
+// Draws the lines in order over noise, one colour each, under write_op; with
+// the port trace recording when `traced` (each line's writes kept).
 Drawing draw(headless::HeadlessPC& pc, const std::vector<Line>& lines, uint8_t write_op,
-             void (*line)(int16_t, int16_t, int16_t, int16_t)) {
+             void (*line)(int16_t, int16_t, int16_t, int16_t), bool traced = true) {
     pc::Machine& m = pc.machine();
     fill_noise(m.vga(), 77);
     dos::peekb(GraphState.video_seg, 0);  // the latches, for a first line that writes nothing
     GraphState.write_op = write_op;
     GraphState.driver.begin_draw();
     Drawing out;
-    m.trace_ports(true);
+    m.trace_ports(traced);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         GraphState.colour = static_cast<uint8_t>(1 + i % 15);
@@ -275,21 +276,26 @@ Drawing draw(headless::HeadlessPC& pc, const std::vector<Line>& lines, uint8_t w
     return out;
 }
 
-// The driver and the reference draw the lines alike, under replace and XOR.
+// The driver and the reference draw the lines alike, under replace and XOR,
+// with the driver's port trace on and off (the reference's always on).
 void expect_same_as_reference(uint8_t mode_type, const std::vector<Line>& lines,
                               bool clipping = true) {
     headless::HeadlessPC pc;
     ASSERT_NE(graphics_init(mode_type, 0), 0);
     if (!clipping) GraphState.clip_enabled = 0;
-    for (const uint8_t write_op : {WRITE_REPLACE, WRITE_XOR}) {
+    for (const auto [write_op, traced] : {std::pair{WRITE_REPLACE, true},
+                                          {WRITE_XOR, true},
+                                          {WRITE_REPLACE, false},
+                                          {WRITE_XOR, false}}) {
         const Drawing want = draw(pc, lines, write_op, reference::draw_line);
-        const Drawing got = draw(pc, lines, write_op, GraphState.driver.draw_line);
+        Drawing got = draw(pc, lines, write_op, GraphState.driver.draw_line, traced);
+        if (!traced) got.traces = want.traces;  // nothing recorded to compare
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             SCOPED_TRACE(testing::Message()
-                         << "ModeType " << int{mode_type} << " op " << int{write_op} << " line "
-                         << i << ": " << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2
-                         << " style " << int{l.style});
+                         << "ModeType " << int{mode_type} << " op " << int{write_op}
+                         << (traced ? "" : " untraced") << " line " << i << ": " << l.x1 << ","
+                         << l.y1 << " - " << l.x2 << "," << l.y2 << " style " << int{l.style});
             ASSERT_EQ(got.traces[i], want.traces[i]);
             ASSERT_EQ(got.latches[i], want.latches[i]);
             ASSERT_EQ(got.style_bits[i], want.style_bits[i]);
