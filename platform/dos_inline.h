@@ -163,6 +163,8 @@ inline bool close_requested() {
 //   run.gc_write(index, value)   outpw(3CEh, value << 8 | index)
 //   run.gc_index(index)          outp(3CEh, index)
 //   run.gc_data(value)           outp(3CFh, value)
+//   run.gc_data_changed(v, last) outp(3CFh, v) when v != last; last is -1
+//                                or the value the bit mask holds
 //   run.exchange(seg, off)       xchgb(seg, off, 0), the byte read
 //   run.self_move(seg, off, n)   rep_movsb(seg, off, seg, off, n)
 // packed_run, the accesses of 256-colour drawing:
@@ -185,6 +187,10 @@ class PlanarCalls {
     [[gnu::always_inline]] void gc_data(uint8_t value) {
         count(1);
         run_.gc_data(value);
+    }
+    [[gnu::always_inline]] void gc_data_changed(uint8_t value, int last) {
+        if (value != last) count(1);
+        run_.gc_data_changed(value, last);
     }
     [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
         count(1);

@@ -74,6 +74,8 @@ class Machine {
     //   run.gc_write(index, value)   out16(3CEh, value << 8 | index)
     //   run.gc_index(index)          out8(3CEh, index)
     //   run.gc_data(value)           out8(3CFh, value)
+    //   run.gc_data_changed(v, last) out8(3CFh, v) when v != last; last is -1
+    //                                or the value the bit mask holds
     //   run.exchange(seg, off)       exchange8 of seg:off with 0, the byte read
     //   run.self_move(seg, off, n)   copy8 of the n bytes from seg:off onto
     //                                themselves, split where the offset wraps
@@ -441,6 +443,18 @@ class Machine::PlanarRun {
             m_.run_out8(vga_port::GC_DATA, value);
             d_ = m_.vga_.begin_planar();
         }
+    }
+    // Untraced, with the bit mask selected, the value is stored whether or
+    // not it changed: the register holds `last` when they are equal, so the
+    // state is the same, and no jump on data waits to be predicted.
+    [[gnu::always_inline]] void gc_data_changed(uint8_t value, int last) {
+        if constexpr (!TRACED) {
+            if (d_.gc_index == vga_gc::BIT_MASK) [[likely]] {
+                d_.set_bit_mask(value);
+                return;
+            }
+        }
+        if (value != last) gc_data(value);
     }
     [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
         uint8_t old;

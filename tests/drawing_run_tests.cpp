@@ -31,11 +31,26 @@ namespace seq = pc::vga_seq;
 
 // One access of a run, and how the separate calls make it.
 struct Access {
-    enum Kind : uint8_t { gc_write, gc_index, gc_data, exchange, self_move, seq_write, store } kind;
+    enum Kind : uint8_t {
+        gc_write,
+        gc_index,
+        gc_data,
+        gc_data_changed,
+        exchange,
+        self_move,
+        seq_write,
+        store
+    } kind;
     uint16_t seg = 0, off = 0;
     uint8_t a = 0, b = 0;  // index and value, or the exchanged / stored value
     uint32_t count = 0;
+    // gc_data_changed: the bit mask as the program knows it, -1 for not
+    // known; THE_BIT_MASK until with_bit_masks puts the register's value in.
+    int last = -1;
 };
+constexpr int THE_BIT_MASK = -2;
+// a of a gc_data_changed: its value is the bit mask's (no write).
+constexpr uint8_t SAME_VALUE = 1;
 
 using Rng = std::mt19937;
 
@@ -99,7 +114,11 @@ std::vector<Access> planar_accesses(Rng& rng) {
         } else if (r < 80) {
             x = {Access::exchange, pick_segment(rng), pick_offset(rng)};
         } else if (r < 88) {
-            x = {Access::exchange, pick_segment(rng), pick_offset(rng)};
+            // A bit mask that may repeat, the program knowing the register
+            // or not.
+            const uint8_t same = below(rng, 2) ? SAME_VALUE : 0;
+            x = {Access::gc_data_changed,          0, 0, same, static_cast<uint8_t>(rng()), 0,
+                 below(rng, 4) ? THE_BIT_MASK : -1};
         } else {
             x = {Access::self_move, pick_segment(rng), pick_offset(rng), 0, 0, pick_count(rng)};
         }
@@ -145,6 +164,33 @@ std::vector<Access> packed_accesses(Rng& rng) {
     return out;
 }
 
+// The accesses with the bit mask register's value (from `bit_mask` and
+// `index` on, as the accesses change them) where a gc_data_changed takes it.
+std::vector<Access> with_bit_masks(std::vector<Access> accesses, uint8_t bit_mask, uint8_t index) {
+    for (Access& x : accesses) {
+        switch (x.kind) {
+            case Access::gc_write:
+                index = x.a & pc::GC_INDEX_BITS;
+                if (index == gc::BIT_MASK) bit_mask = x.b;
+                break;
+            case Access::gc_index:
+                index = x.a & pc::GC_INDEX_BITS;
+                break;
+            case Access::gc_data:
+                if (index == gc::BIT_MASK) bit_mask = x.b;
+                break;
+            case Access::gc_data_changed:
+                if (x.a == SAME_VALUE) x.b = bit_mask;
+                if (x.last == THE_BIT_MASK) x.last = bit_mask;
+                if (x.b != x.last && index == gc::BIT_MASK) bit_mask = x.b;
+                break;
+            default:
+                break;
+        }
+    }
+    return accesses;
+}
+
 // The separate calls, one access at a time; what the exchanges returned.
 std::vector<uint8_t> make_separately(const std::vector<Access>& accesses) {
     std::vector<uint8_t> read;
@@ -158,6 +204,9 @@ std::vector<uint8_t> make_separately(const std::vector<Access>& accesses) {
                 break;
             case Access::gc_data:
                 dos::outp(port::GC_DATA, x.b);
+                break;
+            case Access::gc_data_changed:
+                if (x.b != x.last) dos::outp(port::GC_DATA, x.b);
                 break;
             case Access::seq_write:
                 dos::outpw(port::SEQ_INDEX, static_cast<uint16_t>(x.b << 8 | x.a));
@@ -189,6 +238,9 @@ std::vector<uint8_t> make_planar_run(const std::vector<Access>& accesses) {
                     break;
                 case Access::gc_data:
                     run.gc_data(x.b);
+                    break;
+                case Access::gc_data_changed:
+                    run.gc_data_changed(x.b, x.last);
                     break;
                 case Access::exchange:
                     read.push_back(run.exchange(x.seg, x.off));
@@ -356,7 +408,7 @@ class drawing_runs : public testing::TestWithParam<Case> {
         Rng rng(seed + c.mode_type);
         for (int round = 0; round < 150; ++round) {
             const uint32_t state_seed = static_cast<uint32_t>(rng());
-            const std::vector<Access> accesses = generate(rng);
+            std::vector<Access> accesses = generate(rng);
             const std::string what = "ModeType " + std::to_string(c.mode_type) +
                                      (c.traced ? " traced" : " untraced") + ", round " +
                                      std::to_string(round);
@@ -365,6 +417,11 @@ class drawing_runs : public testing::TestWithParam<Case> {
             for (int i = 0; i < 2; ++i) {
                 dos::attach(&pcs[i]->machine());
                 prepare(Rng(state_seed), c.mode_type);
+                if (i == 0) {
+                    const pc::VgaRegisters& r = pcs[0]->machine().vga().registers();
+                    accesses = with_bit_masks(std::move(accesses), r.gc[gc::BIT_MASK],
+                                              r.gc_index & pc::GC_INDEX_BITS);
+                }
                 pcs[i]->machine().clear_port_trace();
                 pcs[i]->machine().trace_ports(c.traced);
                 read[i] = i == 0 ? make_run(accesses) : make_separately(accesses);

@@ -55,6 +55,9 @@ struct DirectCalls {
     }
     [[gnu::always_inline]] void gc_index(uint8_t index) { dos::outp(port::GC_INDEX, index); }
     [[gnu::always_inline]] void gc_data(uint8_t value) { dos::outp(port::GC_DATA, value); }
+    [[gnu::always_inline]] void gc_data_changed(uint8_t value, int last) {
+        if (value != last) gc_data(value);
+    }
     [[gnu::always_inline]] uint8_t exchange(uint16_t seg, uint16_t off) {
         return dos::xchgb(seg, off, 0);
     }
@@ -88,10 +91,8 @@ class BitMask {
     template <class Run>
     [[gnu::always_inline]] void write(Run& run, VideoPtr p, uint8_t mask) {
         if (mask == 0) return;
-        if (mask != current_) {
-            run.gc_data(mask);
-            current_ = mask;
-        }
+        run.gc_data_changed(mask, current_);
+        current_ = mask;
         latch_write(run, p);
     }
 
