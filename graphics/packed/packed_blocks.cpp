@@ -99,15 +99,14 @@ constexpr std::array<uint8_t, 256> REVERSED = [] {
 // leaving the screen as it is, of each of its first `lines` scan lines the
 // first `width` pixels (char_setup's clip). SCALED false: hscale and vscale
 // are 1, known here so that the loops fold away.
-template <bool SCALED>
-[[gnu::always_inline]] inline void draw_glyph(const CharSetup& setup, uint8_t hscale,
+template <bool SCALED, class Run, class Glyph>
+[[gnu::always_inline]] inline void draw_glyph(Run& run, const CharSetup& setup, Glyph glyph,
+                                              const Pen& pen, uint32_t line_bytes, uint8_t hscale,
                                               uint8_t vscale) {
     if constexpr (!SCALED) hscale = vscale = 1;
     const uint32_t width = setup.width;
-    if (width == 0) return;  // text_hscale 0: nothing across
-    const uint16_t seg = GraphState.video_seg;
-    const uint8_t colour = GraphState.text_colour;
-    const uint32_t line_bytes = GraphState.bytes_per_line;
+    const uint16_t seg = pen.seg;
+    const uint8_t colour = pen.colour;
     // Glyph columns drawn whole, and the pixels drawn of the one after (when
     // the clip cuts through it); the glyph bits of the columns left of the cut.
     const uint32_t whole = width / hscale;
@@ -117,11 +116,10 @@ template <bool SCALED>
     Cursor at{setup.pixel.offset, setup.pixel.bank};
     uint32_t lines = setup.lines;
     for (uint16_t row = 0; lines != 0; ++row) {
-        const uint8_t bits =
-            dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
+        const uint8_t bits = glyph[row];
         for (uint8_t line = 0; line < vscale && lines != 0; ++line, --lines) {
             const Cursor start = at;
-            if (at.offset + width <= 0xFFFF) {
+            if (at.offset + width <= 0xFFFF) [[likely]] {
                 // No step of this scan line carries, so no bank is selected
                 // and only the offset moves: the pixel stores of the 1 bits,
                 // left to right. With the bits reversed, bit i is pixel i and
@@ -133,7 +131,7 @@ template <bool SCALED>
                                                                            : hscale;
                     const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
                     for (uint32_t h = 0; h < n; ++h)
-                        dos::xchgb(seg, static_cast<uint16_t>(offset + h), colour);
+                        run.exchange(seg, static_cast<uint16_t>(offset + h), colour);
                 }
             } else {
                 uint32_t left = width;
@@ -141,12 +139,12 @@ template <bool SCALED>
                     const uint32_t n = std::min<uint32_t>(hscale, left);
                     left -= n;
                     if ((bits & mask) == 0) {
-                        at.advance(static_cast<int32_t>(n));
+                        at.advance(run, static_cast<int32_t>(n));
                         continue;
                     }
                     for (uint32_t h = 0; h < n; ++h) {
-                        dos::xchgb(seg, at.offset, colour);
-                        at.step_right();
+                        run.exchange(seg, at.offset, colour);
+                        at.step_right(run);
                     }
                 }
             }
@@ -158,10 +156,37 @@ template <bool SCALED>
             at.offset = static_cast<uint16_t>(next);
             if (bank != at.bank) {
                 at.bank = bank;
-                select_bank(bank);
+                select_bank(run, bank);
             }
         }
     }
+}
+
+// The glyph's rows where they lie, read one at a time as the walk reaches them.
+struct FarGlyph {
+    dos::FarPtr at;
+    uint8_t operator[](uint16_t row) const {
+        return dos::peekb(at.segment, static_cast<uint16_t>(at.offset + row));
+    }
+};
+
+// Glyph rows a run's caller reads in advance; taller glyphs, and glyphs in
+// the adapter's window (whose reads load the latches), are read between the
+// pixel stores by the separate calls.
+constexpr uint32_t MAX_GLYPH_ROWS = 32;
+
+// Reads the glyph rows the scan lines of `setup` take into `out`; false when
+// they are more than MAX_GLYPH_ROWS or lie in the adapter's window.
+bool read_glyph(const CharSetup& setup, uint32_t vscale, uint8_t (&out)[MAX_GLYPH_ROWS]) {
+    const uint32_t rows = (setup.lines + vscale - 1) / vscale;
+    if (rows > MAX_GLYPH_ROWS) return false;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const auto offset = static_cast<uint16_t>(setup.glyph.offset + row);
+        if (dos::linear(setup.glyph.segment, offset) - 0xA0000u < 0x20000u) return false;
+    }
+    for (uint32_t row = 0; row < rows; ++row)
+        out[row] = dos::peekb(setup.glyph.segment, static_cast<uint16_t>(setup.glyph.offset + row));
+    return true;
 }
 
 }  // namespace
@@ -169,18 +194,45 @@ template <bool SCALED>
 // Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
 // text_colour; 0 bits leave the screen as it is. The corner is clipped, and
 // the glyph cut where it passes the clip (char_setup). Text at scale 1 has a
-// walk of its own.
+// walk of its own. A run draws the glyph from its rows read beforehand, as
+// nothing but the run may reach the machine inside it.
+template <Via V>
 [[gnu::flatten]] void draw_char(int16_t code, int16_t x, int16_t y) {
+    if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
+        draw_char<Via::calls>(code, x, y);
+        return;
+    }
     CharSetup setup;
     if (char_setup(code, x, y, setup)) return;
+    if (setup.width == 0 || setup.lines == 0) return;  // a scale of 0: nothing drawn
     const uint8_t hscale = GraphState.text_hscale;
     const uint8_t vscale = GraphState.text_vscale;
-    if (hscale == 1 && vscale == 1) {
-        draw_glyph<false>(setup, 1, 1);
-    } else {
-        draw_glyph<true>(setup, hscale, vscale);
+    const Pen pen{GraphState.video_seg, GraphState.text_colour,
+                  GraphState.write_op == WRITE_REPLACE};
+    const uint32_t line_bytes = GraphState.bytes_per_line;
+    uint8_t glyph[MAX_GLYPH_ROWS];
+    if (V == Via::calls || !read_glyph(setup, vscale, glyph)) {
+        // The separate calls, each glyph row read where its first scan line starts.
+        Calls calls;
+        const FarGlyph far{setup.glyph};
+        if (hscale == 1 && vscale == 1) {
+            draw_glyph<false>(calls, setup, far, pen, line_bytes, 1, 1);
+        } else {
+            draw_glyph<true>(calls, setup, far, pen, line_bytes, hscale, vscale);
+        }
+        return;
     }
+    dos::packed_run([&](auto& run) __attribute__((always_inline)) {
+        if (hscale == 1 && vscale == 1) {
+            draw_glyph<false>(run, setup, +glyph, pen, line_bytes, 1, 1);
+        } else {
+            draw_glyph<true>(run, setup, +glyph, pen, line_bytes, hscale, vscale);
+        }
+    });
 }
+
+template void draw_char<Via::run>(int16_t, int16_t, int16_t);
+template void draw_char<Via::calls>(int16_t, int16_t, int16_t);
 
 // ImageBuffer: height (word), width (word), a 0 byte, then height x width
 // colour bytes, rows top first. Only whole rows that keep the buffer within

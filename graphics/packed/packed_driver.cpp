@@ -27,15 +27,16 @@ inline uint8_t rotate_left(uint8_t v, unsigned n) {
     return n == 0 ? v : static_cast<uint8_t>((v << n) | (v >> (8 - n)));
 }
 
-inline void store_pixel(const Cursor& at, uint8_t colour) {
-    dos::xchgb(GraphState.video_seg, at.offset, colour);
+// The pen of lines and pixels (colour) or of fills (fill_colour).
+Pen line_pen() {
+    return Pen{GraphState.video_seg, GraphState.colour, GraphState.write_op == WRITE_REPLACE};
 }
 
 }  // namespace
 
 void select_bank(uint8_t bank) {
-    dos::outpw(port::SEQ_INDEX,
-               static_cast<uint16_t>((register_value(bank) << 8) | seq::MODE_CONTROL_1));
+    Calls calls;
+    select_bank(calls, bank);
 }
 
 Cursor cursor_at(int16_t x, int16_t y) {
@@ -56,31 +57,27 @@ Cursor cursor_at(int16_t x, int16_t y) {
 //  - Latches: they keep what the last read loaded instead of the run's last
 //    byte; no routine depends on that, since every write that combines with
 //    the latches (AND, OR, XOR) is an exchange that reloads them first.
-void store_run_across(Cursor& at, uint32_t n, uint8_t colour) {
-    const uint16_t seg = GraphState.video_seg;
+template <class Run>
+void store_run_across(Run& run, const Pen& pen, Cursor& at, uint32_t n) {
     for (;;) {
         const uint32_t room = 0x10000u - at.offset;  // bytes left in this bank
         if (n < room) {
-            if (n != 0) dos::rep_stosb(seg, at.offset, colour, n);
+            if (n != 0) run.store(pen.seg, at.offset, pen.colour, n);
             at.offset = static_cast<uint16_t>(at.offset + n);
             return;
         }
-        dos::rep_stosb(seg, at.offset, colour, room);
+        run.store(pen.seg, at.offset, pen.colour, room);
         n -= room;
         at.offset = 0;
-        select_bank(++at.bank);
+        select_bank(run, ++at.bank);
     }
 }
 
 void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour) {
-    if (mask == 0xFF && GraphState.write_op == WRITE_REPLACE) {
-        store_run(at, n, colour);
-        return;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        if (next_pattern_bit(mask)) store_pixel(at, colour);
-        at.step_right();
-    }
+    Calls calls;
+    Pen pen = line_pen();
+    pen.colour = colour;
+    draw_span(calls, pen, at, n, mask);
 }
 
 // Leaves the graphics controller with function select = write_op and the
@@ -99,14 +96,24 @@ void end_draw() {
     dos::outpw(port::GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | gc::ROTATE));
 }
 
-// The pixel routines are flattened: the far-memory and port calls they make
-// per pixel are compiled into them rather than called. put_pixel keeps only
-// the offset across the bank selection, which may still call into the
-// adapter (the colour and segment are read after it): one saved register.
+// The drawing routines are flattened: the run and what it calls are compiled
+// into them, so that the adapter's state stays in registers. Under write_ops
+// other than replace a run would take its slow path on every exchange, so
+// they make the separate calls instead.
+template <Via V>
 [[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
+    if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
+        put_pixel<Via::calls>(x, y);
+        return;
+    }
     if (point_clipped(x, y)) return;  // clip_point, in line
-    const uint16_t offset = cursor_at(x, y).offset;
-    dos::xchgb(GraphState.video_seg, offset, GraphState.colour);
+    const Cursor at = locate(x, y, GraphState.bytes_per_line);
+    const uint16_t seg = GraphState.video_seg;
+    const uint8_t colour = GraphState.colour;
+    access<V>([&](auto& run) __attribute__((always_inline)) {
+        select_bank(run, at.bank);
+        run.exchange(seg, at.offset, colour);
+    });
 }
 
 [[gnu::flatten]] uint8_t get_pixel(int16_t x, int16_t y) {
@@ -133,25 +140,27 @@ struct Slope {
 // Pixel by pixel, without a branch on the error term: when both steps keep
 // the offset inside the bank they are made as one addition, which selects
 // nothing, as the two steps would not.
-template <bool SOLID>
-[[gnu::always_inline]] inline void draw_stepped(Cursor at, const Slope& s, uint8_t& style,
-                                                uint8_t colour) {
-    const uint16_t seg = GraphState.video_seg;
+template <bool SOLID, class Run>
+[[gnu::always_inline]] inline void draw_stepped(Run& run, const Pen& pen, Cursor at, const Slope& s,
+                                                uint8_t& style) {
+    const uint16_t seg = pen.seg;
+    const uint8_t colour = pen.colour;
     const int32_t straight = 2 * s.minor;
     const int32_t diagonal = 2 * s.minor - 2 * s.major;
     const int32_t major_step = s.major_step;
     const int32_t minor_step = s.minor_step;
     int32_t e = 2 * s.minor - s.major;
     for (int32_t n = s.major + 1; n > 0; --n) {
-        if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
+        if (SOLID || next_pattern_bit(style)) run.exchange(seg, at.offset, colour);
         const int32_t straight_step = e >> 31;  // all ones when e < 0
         const int32_t first = int32_t{at.offset} + major_step;
         const int32_t both = first + (minor_step & ~straight_step);
-        if (static_cast<uint32_t>(first) <= 0xFFFF && static_cast<uint32_t>(both) <= 0xFFFF) {
+        if (static_cast<uint32_t>(first) <= 0xFFFF && static_cast<uint32_t>(both) <= 0xFFFF)
+            [[likely]] {
             at.offset = static_cast<uint16_t>(both);
         } else {
-            at.advance(major_step);
-            if (straight_step == 0) at.advance(minor_step);
+            at.advance(run, major_step);
+            if (straight_step == 0) at.advance(run, minor_step);
         }
         e += diagonal + (straight_step & (straight - diagonal));
     }
@@ -166,25 +175,27 @@ constexpr int32_t MIN_ROW_RUN = 3;
 // pixel with e >= 0; with r that e (0 <= r < 2 minor) and 2 major =
 // q x 2 minor + rem, the next run has q + 1 pixels when r < rem and q
 // otherwise, and ends on r - rem, plus 2 minor when that is negative.
-void draw_row_runs(Cursor at, const Slope& s, uint8_t colour) {
+template <class Run>
+[[gnu::always_inline]] inline void draw_row_runs(Run& run, const Pen& pen, Cursor at,
+                                                 const Slope& s) {
     const int32_t two_minor = 2 * s.minor;
     const int32_t q = s.major / s.minor;
     const int32_t rem = 2 * (s.major % s.minor);
     // The first run: the pixels while e < 0, then the one reaching e >= 0.
     const int32_t first_straight = (s.major - 1) / two_minor;
     int32_t r = two_minor - s.major + first_straight * two_minor;
-    int32_t run = first_straight + 1;
+    int32_t length = first_straight + 1;
     int32_t left = s.major + 1;  // pixels
     for (;;) {
-        store_run(at, static_cast<uint32_t>(std::min(run, left)), colour);
+        store_run(run, pen, at, static_cast<uint32_t>(std::min(length, left)));
         // A run cut short by the end of the line ends on e < 0: no minor step.
-        if (run > left) return;
-        at.advance(s.minor_step);
-        left -= run;
+        if (length > left) return;
+        at.advance(run, s.minor_step);
+        left -= length;
         if (left == 0) return;
         const int32_t t = r - rem;
         const int32_t longer = t >> 31;  // all ones when r < rem
-        run = q - longer;
+        length = q - longer;
         r = t + (longer & two_minor);
     }
 }
@@ -192,107 +203,135 @@ void draw_row_runs(Cursor at, const Slope& s, uint8_t colour) {
 // n pixels down from `at`, each followed by a step of `step` bytes. Steps
 // that all stay inside the bank (they move one way, so the last says so)
 // move only the offset.
-template <bool SOLID>
-[[gnu::always_inline]] inline void draw_column(Cursor at, int32_t n, int32_t step, uint8_t& style,
-                                               uint8_t colour) {
-    const uint16_t seg = GraphState.video_seg;
+template <bool SOLID, class Run>
+[[gnu::always_inline]] inline void draw_column(Run& run, const Pen& pen, Cursor at, int32_t n,
+                                               int32_t step, uint8_t& style) {
+    const uint16_t seg = pen.seg;
+    const uint8_t colour = pen.colour;
     if (static_cast<uint64_t>(int64_t{at.offset} + int64_t{n} * step) <= 0xFFFF) {
         uint16_t offset = at.offset;
         for (; n > 0; --n) {
-            if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, offset, colour);
+            if (SOLID || next_pattern_bit(style)) run.exchange(seg, offset, colour);
             offset = static_cast<uint16_t>(offset + step);
         }
         return;
     }
     for (; n > 0; --n) {
-        if (SOLID || next_pattern_bit(style)) dos::xchgb(seg, at.offset, colour);
-        at.advance(step);
+        if (SOLID || next_pattern_bit(style)) run.exchange(seg, at.offset, colour);
+        at.advance(run, step);
     }
 }
 
 }  // namespace
 
+template <Via V>
 [[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
+        draw_line<Via::calls>(x1, y1, x2, y2);
+        return;
+    }
     if (line_clipped(x1, y1, x2, y2)) return;  // clip_line, its common case in line
+    const Pen pen = line_pen();
     uint8_t style = GraphState.line_style;
     // A solid style needs no rotation (FFh rotated is FFh) and stores every pixel.
     const bool solid = style == 0xFF;
-    const uint8_t colour = GraphState.colour;
-    const int32_t line_bytes = GraphState.bytes_per_line;
+    const uint16_t line_bytes = GraphState.bytes_per_line;
     // 32-bit differences: with clipping off the ends may be 65,535 apart.
     const int32_t dx = int32_t{x2} - x1;
     int32_t dy = int32_t{y2} - y1;
 
-    if (dx == 0) {  // vertical: from the upper end down
-        const Cursor at = cursor_at(x1, std::min(y1, y2));
-        const int32_t n = std::abs(dy) + 1;
-        if (solid) {
-            draw_column<true>(at, n, line_bytes, style, colour);
+    access<V>([&](auto& run) __attribute__((always_inline)) {
+        if (dx == 0) {  // vertical: from the upper end down
+            const Cursor at = cursor_at(run, x1, std::min(y1, y2), line_bytes);
+            const int32_t n = std::abs(dy) + 1;
+            if (solid) {
+                draw_column<true>(run, pen, at, n, line_bytes, style);
+            } else {
+                draw_column<false>(run, pen, at, n, line_bytes, style);
+            }
+        } else if (dy == 0) {
+            Cursor at = cursor_at(run, x1, y1, line_bytes);
+            draw_span(run, pen, at, static_cast<uint32_t>(dx) + 1, style);
         } else {
-            draw_column<false>(at, n, line_bytes, style, colour);
+            int32_t row_step = line_bytes;
+            if (dy < 0) {
+                dy = -dy;
+                row_step = -row_step;
+            }
+            const bool y_major = dy > dx;
+            const Slope slope{
+                .major = y_major ? dy : dx,
+                .minor = y_major ? dx : dy,
+                .major_step = y_major ? row_step : 1,
+                .minor_step = y_major ? 1 : row_step,
+            };
+            const Cursor at = cursor_at(run, x1, y1, line_bytes);
+            if (!solid) {
+                draw_stepped<false>(run, pen, at, slope, style);
+            } else if (!y_major && slope.major / slope.minor >= MIN_ROW_RUN && pen.replace) {
+                draw_row_runs(run, pen, at, slope);
+            } else {
+                draw_stepped<true>(run, pen, at, slope, style);
+            }
         }
-    } else if (dy == 0) {
-        Cursor at = cursor_at(x1, y1);
-        draw_span(at, static_cast<uint32_t>(dx) + 1, style, colour);
-    } else {
-        int32_t row_step = line_bytes;
-        if (dy < 0) {
-            dy = -dy;
-            row_step = -line_bytes;
-        }
-        const bool y_major = dy > dx;
-        const Slope slope{
-            .major = y_major ? dy : dx,
-            .minor = y_major ? dx : dy,
-            .major_step = y_major ? row_step : 1,
-            .minor_step = y_major ? 1 : row_step,
-        };
-        const Cursor at = cursor_at(x1, y1);
-        if (!solid) {
-            draw_stepped<false>(at, slope, style, colour);
-        } else if (!y_major && slope.major / slope.minor >= MIN_ROW_RUN &&
-                   GraphState.write_op == WRITE_REPLACE) {
-            draw_row_runs(at, slope, colour);
-        } else {
-            draw_stepped<true>(at, slope, style, colour);
-        }
-    }
+    });
     GraphState.style_bits = style;
 }
 
 // Clipped to the exact intersection with the clip (clip_rect); corners whose
 // y order is reversed once x is ordered give no rows. With clipping off, a
 // rectangle with more pixels than video memory has bytes keeps its top rows.
-void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+// Each row is a span; a solid pattern under replace makes every row a store.
+template <Via V>
+[[gnu::flatten]] void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+    if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
+        fill_rect<Via::calls>(x0, y0, x1, y1);
+        return;
+    }
     if (rect_clipped(x0, y0, x1, y1)) return;
     const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
     const uint32_t rows =
         rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), width, VIDEO_MEMORY_BYTES);
-    const int32_t row_advance = int32_t{GraphState.bytes_per_line} - static_cast<int32_t>(width);
-    const uint8_t colour = GraphState.fill_colour;
-    Cursor at = cursor_at(x0, y0);
-    const uint8_t* pattern = GraphState.fill_pattern;
+    const uint16_t line_bytes = GraphState.bytes_per_line;
+    const int32_t row_advance = int32_t{line_bytes} - static_cast<int32_t>(width);
+    const Pen pen{GraphState.video_seg, GraphState.fill_colour,
+                  GraphState.write_op == WRITE_REPLACE};
+    uint8_t pattern[8];
+    std::copy(GraphState.fill_pattern, GraphState.fill_pattern + 8, pattern);
     static constexpr uint8_t SOLID[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    if (GraphState.write_op == WRITE_REPLACE && std::equal(pattern, pattern + 8, SOLID)) {
-        if (row_advance == 0) {
-            // Whole rows: one run of video memory, stored bank by bank.
-            store_run(at, width * rows, colour);
-            return;
-        }
-        for (uint32_t row = 0; row < rows; ++row) {
-            store_run(at, width, colour);
-            at.advance(row_advance);
-        }
+    if (pen.replace && std::equal(pattern, pattern + 8, SOLID)) {
+        access<V>([&](auto& run) __attribute__((always_inline)) {
+            Cursor at = cursor_at(run, x0, y0, line_bytes);
+            if (row_advance == 0) {
+                // Whole rows: one run of video memory, stored bank by bank.
+                store_run(run, pen, at, width * rows);
+                return;
+            }
+            for (uint32_t row = 0; row < rows; ++row) {
+                store_run(run, pen, at, width);
+                at.advance(run, row_advance);
+            }
+        });
         return;
     }
     const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
     unsigned r = GraphState.pattern_row & 7;               // the pattern has 8 rows
-    for (uint32_t row = 0; row < rows; ++row) {
-        draw_span(at, width, rotate_left(pattern[r], align), colour);
-        r = (r + 1) & 7;
-        at.advance(row_advance);
-    }
+    access<V>([&](auto& run) __attribute__((always_inline)) {
+        Cursor at = cursor_at(run, x0, y0, line_bytes);
+        for (uint32_t row = 0; row < rows; ++row) {
+            draw_span(run, pen, at, width, rotate_left(pattern[r], align));
+            r = (r + 1) & 7;
+            at.advance(run, row_advance);
+        }
+    });
 }
+
+template void put_pixel<Via::run>(int16_t, int16_t);
+template void put_pixel<Via::calls>(int16_t, int16_t);
+template void draw_line<Via::run>(int16_t, int16_t, int16_t, int16_t);
+template void draw_line<Via::calls>(int16_t, int16_t, int16_t, int16_t);
+template void fill_rect<Via::run>(int16_t, int16_t, int16_t, int16_t);
+template void fill_rect<Via::calls>(int16_t, int16_t, int16_t, int16_t);
 
 // Starts left of the row begin at x = 0; a start at or past the row end finds
 // no border pixel (the row end, capped at clip_x1).
@@ -338,16 +377,16 @@ PixelAddress packed_pixel_address(int16_t x, int16_t y) {
 
 const DriverTable packed_driver = {
     .pixel_address = packed_pixel_address,
-    .put_pixel = packed::put_pixel,
-    .draw_line = packed::draw_line,
+    .put_pixel = packed::put_pixel<packed::Via::run>,
+    .draw_line = packed::draw_line<packed::Via::run>,
     .begin_draw = packed::begin_draw,
     .end_draw = packed::end_draw,
     .copy_block = packed::copy_block<packed::Direction::forward>,
     .copy_block_reverse = packed::copy_block<packed::Direction::backward>,
     .get_pixel = packed::get_pixel,
-    .fill_rect = packed::fill_rect,
+    .fill_rect = packed::fill_rect<packed::Via::run>,
     .scan_border = packed::scan_border,
-    .draw_char = packed::draw_char,
+    .draw_char = packed::draw_char<packed::Via::run>,
     .get_image = packed::get_image,
     .put_image = packed::put_image,
 };
