@@ -163,17 +163,6 @@ std::string coordinates(const char* slot, std::initializer_list<int> v) {
     return s + ")";
 }
 
-TEST_P(packed_runs, put_pixel_equals_its_separate_calls) {
-    for (int i = 0; i < 4 * CALLS; ++i) {
-        pick_state();
-        const int16_t x = pick_x(), y = pick_y();
-        compare(coordinates("put_pixel", {x, y}), [&](Via via) {
-            (via == Via::run ? GraphState.driver.put_pixel : packed::put_pixel<Via::calls>)(x, y);
-        });
-        if (HasFatalFailure()) return;
-    }
-}
-
 TEST_P(packed_runs, lines_equal_their_separate_calls) {
     for (int i = 0; i < CALLS; ++i) {
         pick_state();

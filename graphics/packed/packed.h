@@ -163,18 +163,22 @@ void draw_span(Cursor& at, uint32_t n, uint8_t mask, uint8_t colour);
 // write_ops a run has no fast case for).
 enum class Via { run, calls };
 
-// Makes body's accesses through a run (Via::run) or through Calls.
+// Makes body's accesses through a run (Via::run, when `worth_a_run`) or
+// through Calls. A run's start and end cost more than they save on a single
+// access: a pixel, or a span that is one block store, takes the separate
+// calls (measured: 94 instructions a put_pixel by the calls, 137 by a run).
 template <Via V, class Body>
-[[gnu::always_inline]] inline void access(Body&& body) {
+[[gnu::always_inline]] inline void access(bool worth_a_run, Body&& body) {
     if constexpr (V == Via::run) {
-        dos::packed_run(body);
-    } else {
-        Calls calls;
-        body(calls);
+        if (worth_a_run) {
+            dos::packed_run(body);
+            return;
+        }
     }
+    Calls calls;
+    body(calls);
 }
 
-template <Via V>
 void put_pixel(int16_t x, int16_t y);
 template <Via V>
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -96,26 +96,20 @@ void end_draw() {
     dos::outpw(port::GC_INDEX, static_cast<uint16_t>((WRITE_REPLACE << 8) | gc::ROTATE));
 }
 
-// The drawing routines are flattened: the run and what it calls are compiled
-// into them, so that the adapter's state stays in registers. Under write_ops
-// other than replace a run would take its slow path on every exchange, so
-// they make the separate calls instead.
-template <Via V>
+// The pixel routines are flattened: the far-memory and port calls they make
+// per pixel are compiled into them rather than called. put_pixel keeps only
+// the offset across the bank selection, which may still call into the
+// adapter (the colour and segment are read after it): one saved register.
 [[gnu::flatten]] void put_pixel(int16_t x, int16_t y) {
-    if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
-        put_pixel<Via::calls>(x, y);
-        return;
-    }
     if (point_clipped(x, y)) return;  // clip_point, in line
-    const Cursor at = locate(x, y, GraphState.bytes_per_line);
-    const uint16_t seg = GraphState.video_seg;
-    const uint8_t colour = GraphState.colour;
-    access<V>([&](auto& run) __attribute__((always_inline)) {
-        select_bank(run, at.bank);
-        run.exchange(seg, at.offset, colour);
-    });
+    const uint16_t offset = cursor_at(x, y).offset;
+    dos::xchgb(GraphState.video_seg, offset, GraphState.colour);
 }
 
+// The drawing routines below are flattened too, so that the run and what it
+// calls are compiled into them and the adapter's state stays in registers.
+// Under write_ops other than replace a run would take its slow path on every
+// exchange, so they make the separate calls instead.
 [[gnu::flatten]] uint8_t get_pixel(int16_t x, int16_t y) {
     return dos::peekb(GraphState.video_seg, cursor_at(x, y).offset);
 }
@@ -240,41 +234,43 @@ template <Via V>
     const int32_t dx = int32_t{x2} - x1;
     int32_t dy = int32_t{y2} - y1;
 
-    access<V>([&](auto& run) __attribute__((always_inline)) {
-        if (dx == 0) {  // vertical: from the upper end down
-            const Cursor at = cursor_at(run, x1, std::min(y1, y2), line_bytes);
-            const int32_t n = std::abs(dy) + 1;
-            if (solid) {
-                draw_column<true>(run, pen, at, n, line_bytes, style);
+    // A solid horizontal line is one block store (two at a bank edge).
+    access<V>(
+        dy != 0 || !solid, [&](auto& run) __attribute__((always_inline)) {
+            if (dx == 0) {  // vertical: from the upper end down
+                const Cursor at = cursor_at(run, x1, std::min(y1, y2), line_bytes);
+                const int32_t n = std::abs(dy) + 1;
+                if (solid) {
+                    draw_column<true>(run, pen, at, n, line_bytes, style);
+                } else {
+                    draw_column<false>(run, pen, at, n, line_bytes, style);
+                }
+            } else if (dy == 0) {
+                Cursor at = cursor_at(run, x1, y1, line_bytes);
+                draw_span(run, pen, at, static_cast<uint32_t>(dx) + 1, style);
             } else {
-                draw_column<false>(run, pen, at, n, line_bytes, style);
+                int32_t row_step = line_bytes;
+                if (dy < 0) {
+                    dy = -dy;
+                    row_step = -row_step;
+                }
+                const bool y_major = dy > dx;
+                const Slope slope{
+                    .major = y_major ? dy : dx,
+                    .minor = y_major ? dx : dy,
+                    .major_step = y_major ? row_step : 1,
+                    .minor_step = y_major ? 1 : row_step,
+                };
+                const Cursor at = cursor_at(run, x1, y1, line_bytes);
+                if (!solid) {
+                    draw_stepped<false>(run, pen, at, slope, style);
+                } else if (!y_major && slope.major / slope.minor >= MIN_ROW_RUN && pen.replace) {
+                    draw_row_runs(run, pen, at, slope);
+                } else {
+                    draw_stepped<true>(run, pen, at, slope, style);
+                }
             }
-        } else if (dy == 0) {
-            Cursor at = cursor_at(run, x1, y1, line_bytes);
-            draw_span(run, pen, at, static_cast<uint32_t>(dx) + 1, style);
-        } else {
-            int32_t row_step = line_bytes;
-            if (dy < 0) {
-                dy = -dy;
-                row_step = -row_step;
-            }
-            const bool y_major = dy > dx;
-            const Slope slope{
-                .major = y_major ? dy : dx,
-                .minor = y_major ? dx : dy,
-                .major_step = y_major ? row_step : 1,
-                .minor_step = y_major ? 1 : row_step,
-            };
-            const Cursor at = cursor_at(run, x1, y1, line_bytes);
-            if (!solid) {
-                draw_stepped<false>(run, pen, at, slope, style);
-            } else if (!y_major && slope.major / slope.minor >= MIN_ROW_RUN && pen.replace) {
-                draw_row_runs(run, pen, at, slope);
-            } else {
-                draw_stepped<true>(run, pen, at, slope, style);
-            }
-        }
-    });
+        });
     GraphState.style_bits = style;
 }
 
@@ -300,34 +296,35 @@ template <Via V>
     std::copy(GraphState.fill_pattern, GraphState.fill_pattern + 8, pattern);
     static constexpr uint8_t SOLID[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     if (pen.replace && std::equal(pattern, pattern + 8, SOLID)) {
-        access<V>([&](auto& run) __attribute__((always_inline)) {
-            Cursor at = cursor_at(run, x0, y0, line_bytes);
-            if (row_advance == 0) {
-                // Whole rows: one run of video memory, stored bank by bank.
-                store_run(run, pen, at, width * rows);
-                return;
-            }
-            for (uint32_t row = 0; row < rows; ++row) {
-                store_run(run, pen, at, width);
-                at.advance(run, row_advance);
-            }
-        });
+        // One row (a polygon's or ellipse's span) is one block store.
+        access<V>(
+            rows > 1, [&](auto& run) __attribute__((always_inline)) {
+                Cursor at = cursor_at(run, x0, y0, line_bytes);
+                if (row_advance == 0) {
+                    // Whole rows: one run of video memory, stored bank by bank.
+                    store_run(run, pen, at, width * rows);
+                    return;
+                }
+                for (uint32_t row = 0; row < rows; ++row) {
+                    store_run(run, pen, at, width);
+                    at.advance(run, row_advance);
+                }
+            });
         return;
     }
     const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
     unsigned r = GraphState.pattern_row & 7;               // the pattern has 8 rows
-    access<V>([&](auto& run) __attribute__((always_inline)) {
-        Cursor at = cursor_at(run, x0, y0, line_bytes);
-        for (uint32_t row = 0; row < rows; ++row) {
-            draw_span(run, pen, at, width, rotate_left(pattern[r], align));
-            r = (r + 1) & 7;
-            at.advance(run, row_advance);
-        }
-    });
+    access<V>(
+        true, [&](auto& run) __attribute__((always_inline)) {
+            Cursor at = cursor_at(run, x0, y0, line_bytes);
+            for (uint32_t row = 0; row < rows; ++row) {
+                draw_span(run, pen, at, width, rotate_left(pattern[r], align));
+                r = (r + 1) & 7;
+                at.advance(run, row_advance);
+            }
+        });
 }
 
-template void put_pixel<Via::run>(int16_t, int16_t);
-template void put_pixel<Via::calls>(int16_t, int16_t);
 template void draw_line<Via::run>(int16_t, int16_t, int16_t, int16_t);
 template void draw_line<Via::calls>(int16_t, int16_t, int16_t, int16_t);
 template void fill_rect<Via::run>(int16_t, int16_t, int16_t, int16_t);
@@ -377,7 +374,7 @@ PixelAddress packed_pixel_address(int16_t x, int16_t y) {
 
 const DriverTable packed_driver = {
     .pixel_address = packed_pixel_address,
-    .put_pixel = packed::put_pixel<packed::Via::run>,
+    .put_pixel = packed::put_pixel,
     .draw_line = packed::draw_line<packed::Via::run>,
     .begin_draw = packed::begin_draw,
     .end_draw = packed::end_draw,
