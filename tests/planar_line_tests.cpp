@@ -283,10 +283,10 @@ void expect_same_as_reference(uint8_t mode_type, const std::vector<Line>& lines,
     headless::HeadlessPC pc;
     ASSERT_NE(graphics_init(mode_type, 0), 0);
     if (!clipping) GraphState.clip_enabled = 0;
-    for (const auto [write_op, traced] : {std::pair{WRITE_REPLACE, true},
-                                          {WRITE_XOR, true},
-                                          {WRITE_REPLACE, false},
-                                          {WRITE_XOR, false}}) {
+    for (const auto& [write_op, traced] : {std::pair{WRITE_REPLACE, true},
+                                           {WRITE_XOR, true},
+                                           {WRITE_REPLACE, false},
+                                           {WRITE_XOR, false}}) {
         const Drawing want = draw(pc, lines, write_op, reference::draw_line);
         Drawing got = draw(pc, lines, write_op, GraphState.driver.draw_line, traced);
         if (!traced) got.traces = want.traces;  // nothing recorded to compare
