@@ -140,11 +140,12 @@ template <class A>
     const uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
     const Span span = span_setup<A>(x1, y, x2);
-    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
-        run.gc_write(gc::SET_RESET, colour);
-        run.gc_index(gc::BIT_MASK);
-        span_write(run, span, style);
-    });
+    // A few accesses: the dos calls themselves (a run's set-up costs as much
+    // as it saves).
+    DirectCalls calls;
+    calls.gc_write(gc::SET_RESET, colour);
+    calls.gc_index(gc::BIT_MASK);
+    span_write(calls, span, style);
     GraphState.style_bits = style;
 }
 

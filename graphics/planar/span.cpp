@@ -156,11 +156,12 @@ template <class A>
     const uint16_t step = GraphState.bytes_per_line;
     if (rows == 1) {
         const uint8_t pattern = GraphState.fill_pattern[first_row];
-        dos::planar_run([&](auto& run) __attribute__((always_inline)) {
-            run.gc_write(gc::SET_RESET, colour);
-            run.gc_index(gc::BIT_MASK);
-            single_row(run, span, pattern);
-        });
+        // A few accesses: the dos calls themselves (a run's set-up costs
+        // as much as it saves).
+        DirectCalls calls;
+        calls.gc_write(gc::SET_RESET, colour);
+        calls.gc_index(gc::BIT_MASK);
+        single_row(calls, span, pattern);
         return;
     }
     Column columns[3];
