@@ -285,17 +285,33 @@ void WindowHost::poll(pc::Machine& m, pc::Poll why) {
         next_pump_ = now + PUMP_INTERVAL;
         pump(m);
     }
+    if (holding_ && input_poll && (idle || now >= hold_until_)) {
+        holding_ = false;  // the program has answered the button: what came after it
+        pump(m);
+    }
     if (window_ != nullptr) maybe_present(m, now);
-    if (idle) idle_wait(m);  // pumps for itself
+    if (idle && !holding_) idle_wait(m);  // pumps for itself
     if (input_poll) last_input_poll_end_ = clock::now();
 }
 
+// SDL queues what the person did faster than a program may poll: a press
+// and the first moves of a drag can come in one pump. A button change is the
+// last event a pump takes, and the ones after it wait in SDL's queue until
+// the program has answered it (or a frame period, for a program that never
+// idles), so that a program that reads the pointer when it sees the press
+// finds it where the press was.
 void WindowHost::pump(pc::Machine& m) {
     bool delivered = false;
     if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (window_ != nullptr) delivered |= handle(m, e);
+        while (!holding_ && SDL_PollEvent(&e)) {
+            if (window_ == nullptr) continue;
+            const bool reached = handle(m, e);
+            delivered |= reached;
+            if (reached && (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
+                holding_ = true;
+                hold_until_ = clock::now() + frame_period_;
+            }
         }
         update_host_pointer(m);
     }

@@ -115,7 +115,9 @@ class WindowHost final : public pc::Host {
     int x11_fd_ = -1;              // the X server connection, or -1 (another video driver)
     void* x11_display_ = nullptr;  // its Display, for the events Xlib holds
     unsigned idle_rounds_ = 0;
-    clock::time_point busy_at_{};       // the last time the program did something
+    clock::time_point busy_at_{};  // the last time the program did something
+    bool holding_ = false;         // events after a button change wait for the program's answer
+    clock::time_point hold_until_{};
     clock::time_point settle_until_{};  // a frame after input waits until then
     clock::time_point last_input_poll_end_{};
     bool console_pending_ = false;

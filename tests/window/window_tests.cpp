@@ -359,6 +359,32 @@ TEST_F(WindowTest, buttons_reach_the_driver_where_the_pointer_is) {
     }
 }
 
+// A press and the moves of a drag that arrive together: the program, which
+// reads the pointer when it sees the press, finds it where the press was;
+// the moves follow once it has answered, or after a frame period.
+TEST_F(WindowTest, moves_after_a_press_wait_until_the_program_has_seen_it) {
+    ASSERT_EQ(set_mode(0x12), 0x0012);
+    ASSERT_EQ(int86(0x33, 0x0000), 0xFFFF);
+    resize(1280, 960);
+    poll_for(std::chrono::milliseconds(30));
+    const Uint32 id = SDL_GetWindowID(host().sdl_window());
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button = {SDL_MOUSEBUTTONDOWN, 0, id, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, 201, 401};
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion = {SDL_MOUSEMOTION, 0, id, 0, SDL_BUTTON_LMASK, 401, 601, 200, 200};
+    for (SDL_Event* e : {&press, &drag, &drag})
+        ASSERT_EQ(SDL_PushEvent(e), 1) << SDL_GetError();
+    // A program that keeps drawing never idles: the moves wait a frame period.
+    host().poll(m(), pc::Poll::mouse);
+    EXPECT_EQ(m().mouse_buttons(), 1);
+    EXPECT_EQ(m().mouse_x(), 100);
+    EXPECT_EQ(m().mouse_y(), 200);
+    ASSERT_TRUE(poll_until([&] { return m().mouse_x() == 200 && m().mouse_y() == 300; }));
+    EXPECT_EQ(m().mouse_buttons(), 1);
+}
+
 // --- The title ---
 
 #ifdef HAVE_X11
