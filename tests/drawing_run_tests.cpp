@@ -449,16 +449,12 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
         void (*setup)();
         std::vector<Access> planar, packed;
     };
-    const auto gc_set = [](uint8_t index, uint8_t value) {
-        dos::outpw(port::GC_INDEX, static_cast<uint16_t>(value << 8 | index));
-    };
     static const auto new_set_bank = [](uint8_t bank) {
         dos::outp(port::SEQ_INDEX, seq::VERSION);
         (void)dos::inp(port::SEQ_DATA);
-        dos::outpw(port::SEQ_INDEX,
-                   static_cast<uint16_t>(pc::vga_bank::register_value(bank) << 8 | 0x0E));
+        dos::outpw(port::SEQ_INDEX, static_cast<uint16_t>(pc::vga_bank::register_value(bank) << 8 |
+                                                          seq::MODE_CONTROL_1));
     };
-    (void)gc_set;
     const Edge edges[] = {
         // The last bank under the 128 KB map: its upper half would lie past
         // the end of video memory, so it wraps to the first bank.
