@@ -109,7 +109,9 @@ void end_draw() {
 // The drawing routines below are flattened too, so that the run and what it
 // calls are compiled into them and the adapter's state stays in registers.
 // Under write_ops other than replace a run would take its slow path on every
-// exchange, so they make the separate calls instead.
+// exchange, so they make the separate calls instead: the whole routine, at
+// its entry (with the calls compiled in beside the run, the run's own loops
+// take about 5 % more instructions, by callgrind, for lines and characters).
 [[gnu::flatten]] uint8_t get_pixel(int16_t x, int16_t y) {
     return dos::peekb(GraphState.video_seg, cursor_at(x, y).offset);
 }
