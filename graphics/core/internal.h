@@ -66,6 +66,11 @@ void calibrate_delay();
 extern const DriverTable planar_driver;       // ModeTypes 0, 1, 5
 extern const DriverTable planar_driver_1024;  // ModeType 6
 extern const DriverTable packed_driver;       // ModeTypes 2, 3, 4
+// Their batches (graphics/core/batches.h), one set beside each table.
+struct DriverBatches;
+extern const DriverBatches planar_batches;
+extern const DriverBatches planar_batches_1024;
+extern const DriverBatches packed_batches;
 PixelAddress planar_pixel_address(int16_t x, int16_t y);
 PixelAddress planar_pixel_address_1024(int16_t x, int16_t y);
 PixelAddress packed_pixel_address(int16_t x, int16_t y);

@@ -1,5 +1,6 @@
 // Mode set-up and restore, the BIOS mode and refresh wrappers, and the
 // calibration of the busy-wait delay.
+#include "graphics/core/batches.h"
 #include "graphics/core/display.h"
 #include "graphics/core/internal.h"
 
@@ -15,16 +16,18 @@ struct ModeGeometry {
     bool packed;  // 256 colours
     const DriverTable* driver;
     const DisplayServices* display;
+    const DriverBatches* batches;
 };
 
 constexpr ModeGeometry mode_geometry[] = {
-    {0x10, 80, 639, 349, 639, 817, false, &planar_driver, &planar_display},
-    {0x12, 80, 639, 479, 639, 817, false, &planar_driver, &planar_display},
-    {0x13, 320, 319, 199, 319, 817, true, &packed_driver, &packed_display},
-    {0x5C, 640, 639, 399, 639, 408, true, &packed_driver, &packed_display},
-    {0x5D, 640, 639, 479, 639, 817, true, &packed_driver, &packed_display},
-    {0x5B, 100, 799, 599, 799, 654, false, &planar_driver, &planar_display},
-    {0x5F, 128, 1023, 767, 1023, 1022, false, &planar_driver_1024, &wide_planar_display},
+    {0x10, 80, 639, 349, 639, 817, false, &planar_driver, &planar_display, &planar_batches},
+    {0x12, 80, 639, 479, 639, 817, false, &planar_driver, &planar_display, &planar_batches},
+    {0x13, 320, 319, 199, 319, 817, true, &packed_driver, &packed_display, &packed_batches},
+    {0x5C, 640, 639, 399, 639, 408, true, &packed_driver, &packed_display, &packed_batches},
+    {0x5D, 640, 639, 479, 639, 817, true, &packed_driver, &packed_display, &packed_batches},
+    {0x5B, 100, 799, 599, 799, 654, false, &planar_driver, &planar_display, &planar_batches},
+    {0x5F, 128, 1023, 767, 1023, 1022, false, &planar_driver_1024, &wide_planar_display,
+     &planar_batches_1024},
 };
 constexpr uint8_t MODE_TYPES = sizeof mode_geometry / sizeof mode_geometry[0];
 
@@ -33,7 +36,8 @@ constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t VIDEO_SEGMENT2 = 0xB000;
 
 // The geometry any value outside the table keeps.
-constexpr ModeGeometry default_geometry = {0, 80, 639, 479, 639, 817, false, nullptr, nullptr};
+constexpr ModeGeometry default_geometry = {0,   80,    639,     479,     639,
+                                           817, false, nullptr, nullptr, nullptr};
 
 // The BIOS mode graphics_close restores; the text mode a program starts in
 // until graphics_init records the real one.
@@ -82,6 +86,7 @@ uint16_t graphics_init(uint8_t mode_type, uint8_t keep_screen) {
 
     GraphState.driver = *g.driver;
     install_display_services(*g.display);
+    install_driver_batches(*g.batches);
     GraphState.driver.begin_draw();
 
     GraphState.clip_x0 = 0;

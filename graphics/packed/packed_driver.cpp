@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/clip.h"
 #include "graphics/packed/packed.h"
 
@@ -388,4 +389,9 @@ const DriverTable packed_driver = {
     .draw_char = packed::draw_char<packed::Via::run>,
     .get_image = packed::get_image,
     .put_image = packed::put_image,
+};
+
+const DriverBatches packed_batches = {
+    .fill_rect = packed::fill_rect<packed::Via::run>,
+    .fill_spans = nullptr,
 };

@@ -1,6 +1,7 @@
 // The planar driver's two DriverTables, one per addressing variant: rows in
 // the first window (ModeTypes 0, 1 and 5) and the 1024-wide rows across two
 // windows (ModeType 6). graphics_init installs one of them whole.
+#include "graphics/core/batches.h"
 #include "graphics/planar/planar.h"
 
 namespace {
@@ -37,3 +38,12 @@ PixelAddress planar_pixel_address_1024(int16_t x, int16_t y) {
 
 const DriverTable planar_driver = table<planar::RowAddressing>(planar_pixel_address);
 const DriverTable planar_driver_1024 = table<planar::WideAddressing>(planar_pixel_address_1024);
+
+const DriverBatches planar_batches = {
+    .fill_rect = planar::fill_rect<planar::RowAddressing>,
+    .fill_spans = nullptr,
+};
+const DriverBatches planar_batches_1024 = {
+    .fill_rect = planar::fill_rect<planar::WideAddressing>,
+    .fill_spans = nullptr,
+};
