@@ -114,8 +114,13 @@ void copy_from_far(void* dst, uint16_t seg, uint16_t off, size_t count) {
     detail::count(count);
     uint8_t* p = static_cast<uint8_t*>(dst);
     pc::Machine& m = machine();
-    for (size_t i = 0; i < count; ++i) {
-        p[i] = m.read8(pc::linear_address(seg, static_cast<uint16_t>(off + i)));
+    // Up to where the offset wraps, then on from offset 0, as often as needed.
+    while (count != 0) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(count, 0x10000u - off));
+        m.read_bytes(pc::linear_address(seg, off), p, n);
+        p += n;
+        count -= n;
+        off = static_cast<uint16_t>(off + n);
     }
 }
 

@@ -145,6 +145,22 @@ uint32_t Machine::scan_slow(uint32_t linear, uint8_t value, uint32_t count, bool
     return count;
 }
 
+void Machine::read_bytes(uint32_t linear, uint8_t* dst, uint32_t count) {
+    // Outside the VGA window and the tick cell a read is the stored byte and
+    // changes nothing, so a range wholly there is one copy.
+    const uint32_t end = linear + count;
+    const auto apart = [&](uint32_t base, uint32_t size) {
+        return end <= base || linear >= base + size;
+    };
+    if (linear < MEMORY_SIZE && count <= MEMORY_SIZE - linear &&
+        apart(Vga::WINDOW_BASE, Vga::WINDOW_SIZE) && apart(TICK_CELL, 4)) {
+        if (count != 0) std::memcpy(dst, ram_data_ + linear, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        dst[i] = read8((linear + i) & (MEMORY_SIZE - 1));
+}
+
 void Machine::copy_in(uint16_t seg, uint16_t off, uint8_t* dst, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         dst[i] = read8(linear_address(seg, static_cast<uint16_t>(off + i)));

@@ -61,6 +61,9 @@ class Machine {
     void fill8(uint32_t linear, uint8_t value, uint32_t count);
     void copy8(uint32_t dst, uint32_t src, uint32_t count, bool backward);
     uint32_t scan8(uint32_t linear, uint8_t value, uint32_t count, bool until_equal);
+    // read8 of each of the count bytes from `linear` on, in order, each
+    // address wrapped to 20 bits; bytes of plain RAM are copied at once.
+    void read_bytes(uint32_t linear, uint8_t* dst, uint32_t count);
     // Software interrupt: 10h video BIOS, 16h keyboard BIOS (shift flags), 21h
     // DOS (keys, console, memory), 2Fh multiplex (the application title), 33h
     // mouse.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hosts/headless/headless.h"
@@ -66,6 +67,51 @@ TEST_F(Calls, string_instructions_wrap_their_offsets_in_the_segment) {
     EXPECT_EQ(dos::scan_until_equal(SEG, 0x0400, 4, 5), 3u);
     EXPECT_EQ(dos::scan_until_equal(SEG, 0x0400, 9, 5), 5u);
     EXPECT_EQ(dos::scan_while_equal(SEG, 0x0400, 1, 5), 1u);
+}
+
+// A far copy reads its bytes as reads one at a time would: plain RAM at once,
+// and where a read does more (the video window loads the latches, the tick
+// count consults the clock) byte by byte, also where the range runs into
+// such a place, wraps its offset, or wraps past 1 MB.
+TEST(far_copies, read_as_the_bytes_read_one_at_a_time) {
+    struct Range {
+        uint16_t seg, off;
+        uint32_t count;
+    };
+    const Range ranges[] = {
+        {0x2000, 0x0100, 300},   // plain RAM
+        {0x9FFF, 0x0008, 16},    // into the window
+        {0xA000, 0x1234, 40},    // in the window
+        {0xBFFF, 0x0008, 16},    // out of the window
+        {0x0040, 0x0060, 32},    // over the tick count
+        {0x3000, 0xFFF0, 40},    // the offset wraps in the segment
+        {0xFFFF, 0x0008, 24},    // past 1 MB, wrapping to 0
+        {0x0000, 0x0000, 0},     // nothing
+        {0x2000, 0x0000, 70000}  // more than a segment: the offset wraps again
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.seg << ":" << r.off << " + " << r.count);
+        std::unique_ptr<headless::HeadlessPC> pcs[2];
+        std::vector<uint8_t> read[2];
+        for (int i = 0; i < 2; ++i) {
+            pcs[i] = std::make_unique<headless::HeadlessPC>();  // the attached machine
+            pc::Machine& m = pcs[i]->machine();
+            for (uint32_t a = 0; a < pc::MEMORY_SIZE; a += 7)
+                m.memory()[a] = static_cast<uint8_t>(a >> 3);
+            for (uint32_t a = 0; a < 0x10000; ++a)
+                m.vga().set_plane_byte(static_cast<int>(a & 3), a, static_cast<uint8_t>(a * 5));
+            read[i].resize(r.count);
+            if (i == 0) {
+                dos::copy_from_far(read[i].data(), r.seg, r.off, r.count);
+            } else {
+                for (uint32_t b = 0; b < r.count; ++b)
+                    read[i][b] = dos::peekb(r.seg, static_cast<uint16_t>(r.off + b));
+            }
+        }
+        EXPECT_EQ(read[0], read[1]);
+        EXPECT_EQ(pcs[0]->machine().vga().latches(), pcs[1]->machine().vga().latches());
+        EXPECT_EQ(pcs[0]->clock().peek_ns(), pcs[1]->clock().peek_ns());
+    }
 }
 
 TEST_F(Calls, ports_reach_the_adapter_and_a_word_write_is_one_write) {

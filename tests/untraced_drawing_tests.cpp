@@ -59,6 +59,17 @@ std::vector<Slot> slots() {
              for (int i = 0; i < 8; ++i)
                  GraphState.driver.draw_char(static_cast<int16_t>(r() & 0xFF), x(r), y(r));
          }},
+        {"put_text",
+         [=](Rng& r) {
+             // Strings of any bytes but 0, in any direction.
+             std::string text(r() % 30, ' ');
+             for (char& c : text)
+                 c = static_cast<char>(1 + r() % 255);
+             text_direction = static_cast<uint16_t>(r() % 5);
+             set_text_scale(GraphState.text_hscale, GraphState.text_vscale);
+             set_text_position(x(r), y(r));
+             put_text(text.c_str());
+         }},
         {"copy_block",
          [=](Rng& r) { GraphState.driver.copy_block(x(r), y(r), x(r), y(r), x(r), y(r)); }},
         {"copy_block_reverse",

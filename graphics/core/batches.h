@@ -8,6 +8,7 @@
 // that routine is called per item. The library's shapes, fills and text
 // reach the batches through the calls below, which check.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/core/graphics.h"
@@ -23,6 +24,12 @@ struct DriverBatches {
     // made of the slot calls.
     void (*fill_rect)(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
     void (*fill_spans)(const SpanRow* spans, uint16_t count);
+    // draw_chars stands for draw_char, which finds each character's corner
+    // through pixel_address: both slots must hold these routines.
+    PixelAddress (*pixel_address)(int16_t x, int16_t y);
+    void (*draw_char)(int16_t code, int16_t x, int16_t y);
+    void (*draw_chars)(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx,
+                       uint16_t dy);
 };
 
 // The set of the ModeType graphics_init installed: no batches until then.
@@ -31,3 +38,33 @@ void install_driver_batches(const DriverBatches& batches);
 
 // The spans in order; GraphState.pattern_row is left as the last span set it.
 void fill_spans(const SpanRow* spans, uint16_t count);
+
+// draw_char(text[i], x + i dx, y + i dy) for each i < count, the byte widened
+// with its sign and the positions in 16-bit arithmetic, wrapping as the
+// machine word does: the cells put_text's cursor moves through. True when the
+// batch drew them; false, having drawn nothing, when draw_char or
+// pixel_address holds a program's own routine, whose calls the caller then
+// makes (they may move the cursor or change the slots between characters).
+bool draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy);
+
+// The glyphs of the installed font that a batch of characters draws, read
+// before the batch's run: inside it the program reaches the machine only
+// through the run. A read of plain memory changes nothing, so reading a
+// glyph earlier than draw_char would leaves the machine as draw_char does.
+// A glyph with a byte in the adapter's window (whose reads load the latches)
+// or in the BIOS tick count (whose reads consult the clock) is not read.
+class GlyphCopies {
+  public:
+    static constexpr uint16_t MAX_HEIGHT = 32;  // scan lines (bytes) a glyph
+
+    // Reads the glyphs of text[0 .. count); false when char_height is above
+    // MAX_HEIGHT or one of them lies where a read is not plain.
+    bool read(const char* text, size_t count);
+    // The rows of the glyph draw_char takes for `code`.
+    const uint8_t* operator[](uint8_t code) const { return rows_ + code * height_; }
+
+  private:
+    uint32_t height_ = 0;
+    uint64_t read_[4] = {};  // a bit for each glyph already read
+    uint8_t rows_[256 * MAX_HEIGHT];
+};

@@ -94,22 +94,9 @@ void order_rect6(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
 }
 
 // The glyph is drawn from its corner, so only its right and bottom can pass
-// the clip box: the scan lines and the pixels across are cut there. With
-// clipping off nothing is cut, except that a character (a caller's own font of
-// any height, at any scale) never covers more pixels than video memory has
-// bytes.
+// the clip box (CharClip).
 bool char_setup(int16_t code, int16_t x, int16_t y, CharSetup& out) {
-    if (clip_point(x, y)) return true;
-    const uint32_t lines = uint32_t{GraphState.char_height} * GraphState.text_vscale;
-    const uint32_t width = 8u * GraphState.text_hscale;
-    if (GraphState.clip_enabled != 0) {
-        const ClipRect c = clip_box();
-        out.lines = std::min<uint32_t>(lines, static_cast<uint32_t>(c.y1 - y + 1));
-        out.width = std::min<uint32_t>(width, static_cast<uint32_t>(c.x1 - x + 1));
-    } else {
-        out.lines = rows_within_memory(lines, width, VIDEO_MEMORY_BYTES);
-        out.width = width;
-    }
+    if (CharClip().cut(x, y, out.lines, out.width)) return true;
     // An 8-bit by 8-bit product: only the code's low byte selects the glyph.
     const uint16_t glyph_offset = static_cast<uint16_t>(
         static_cast<uint8_t>(code) * static_cast<uint8_t>(GraphState.char_height));

@@ -99,3 +99,51 @@
     if (row_bytes == 0) return rows;
     return std::min(rows, std::max<uint32_t>(1, memory_bytes / row_bytes));
 }
+
+// The clip of draw_char, read once for a run of characters (what char_setup
+// applies to each): the corner must lie in the clip box, and of the
+// text_hscale x text_vscale glyph only the scan lines and pixels up to the
+// box's bottom and right edges are drawn. With clipping off nothing is cut,
+// except that a character (a caller's own font of any height, at any scale)
+// never covers more pixels than video memory has bytes.
+class CharClip {
+  public:
+    CharClip() {
+        const GraphStateRecord& g = GraphState;
+        lines_ = uint32_t{g.char_height} * g.text_vscale;
+        width_ = 8u * g.text_hscale;
+        clipping_ = g.clip_enabled != 0;
+        if (!clipping_) lines_ = rows_within_memory(lines_, width_, VIDEO_MEMORY_BYTES);
+        max_x_ = g.virtual_max_x;
+        max_y_ = g.virtual_max_y;
+        x0_ = g.clip_x0;
+        y0_ = g.clip_y0;
+        x1_ = g.clip_x1;
+        y1_ = g.clip_y1;
+    }
+    // True when the character at (x, y) is rejected; else the scan lines and
+    // the pixels across of each that are drawn.
+    [[gnu::always_inline]] bool cut(int16_t x, int16_t y, uint32_t& lines, uint32_t& width) const {
+        if (!clipping_) {
+            lines = lines_;
+            width = width_;
+            return false;
+        }
+        // in_clip_box, from the copies.
+        const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
+        if (!(u(x) <= u(max_x_) && u(y) <= u(max_y_) && x >= x0_ && x <= x1_ && y >= y0_ &&
+              y <= y1_))
+            return true;
+        // The box's right and bottom edges (clip_box); the corner lies inside.
+        const int16_t right = std::min(x1_, max_x_);
+        const int16_t bottom = std::min(y1_, max_y_);
+        lines = std::min<uint32_t>(lines_, static_cast<uint32_t>(bottom - y + 1));
+        width = std::min<uint32_t>(width_, static_cast<uint32_t>(right - x + 1));
+        return false;
+    }
+
+  private:
+    uint32_t lines_, width_;  // the whole glyph
+    bool clipping_;
+    int16_t max_x_, max_y_, x0_, y0_, x1_, y1_;
+};

@@ -186,6 +186,8 @@ template <Via V>
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 template <Via V>
 void draw_char(int16_t code, int16_t x, int16_t y);
+// draw_char for each byte of text (DriverBatches::draw_chars).
+void draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy);
 
 // The other slot routines (the DriverTable packed_driver holds them).
 void begin_draw();

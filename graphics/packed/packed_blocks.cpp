@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/clip.h"
 #include "graphics/packed/packed.h"
 
@@ -233,6 +234,48 @@ template <Via V>
 
 template void draw_char<Via::run>(int16_t, int16_t, int16_t);
 template void draw_char<Via::calls>(int16_t, int16_t, int16_t);
+
+// One run for the whole batch, the glyphs read before it, each character's
+// bank selected as pixel_address selects it. Under the other write_ops, or
+// with a font that cannot be read ahead, a character at a time.
+[[gnu::flatten]] void draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx,
+                                 uint16_t dy) {
+    if (count == 0) return;
+    GlyphCopies glyphs;
+    if (GraphState.write_op != WRITE_REPLACE || !glyphs.read(text, count)) {
+        for (size_t i = 0; i < count; ++i) {
+            draw_char<Via::run>(static_cast<signed char>(text[i]), x, y);
+            x = static_cast<int16_t>(x + dx);
+            y = static_cast<int16_t>(y + dy);
+        }
+        return;
+    }
+    const CharClip clip;
+    const uint8_t hscale = GraphState.text_hscale;
+    const uint8_t vscale = GraphState.text_vscale;
+    const Pen pen{GraphState.video_seg, GraphState.text_colour, true};
+    const uint16_t line_bytes = GraphState.bytes_per_line;
+    dos::packed_run([&](auto& run) __attribute__((always_inline)) {
+        for (size_t i = 0; i < count; ++i) {
+            CharSetup setup;
+            if (!clip.cut(x, y, setup.lines, setup.width)) {
+                const Cursor at = cursor_at(run, x, y, line_bytes);
+                setup.pixel.offset = at.offset;
+                setup.pixel.bank = at.bank;
+                const uint8_t* glyph = glyphs[static_cast<uint8_t>(text[i])];
+                if (setup.width == 0 || setup.lines == 0) {
+                    // a scale of 0: nothing drawn
+                } else if (hscale == 1 && vscale == 1) {
+                    draw_glyph<false>(run, setup, glyph, pen, line_bytes, 1, 1);
+                } else {
+                    draw_glyph<true>(run, setup, glyph, pen, line_bytes, hscale, vscale);
+                }
+            }
+            x = static_cast<int16_t>(x + dx);
+            y = static_cast<int16_t>(y + dy);
+        }
+    });
+}
 
 // ImageBuffer: height (word), width (word), a 0 byte, then height x width
 // colour bytes, rows top first. Only whole rows that keep the buffer within

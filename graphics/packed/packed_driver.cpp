@@ -394,4 +394,7 @@ const DriverTable packed_driver = {
 const DriverBatches packed_batches = {
     .fill_rect = packed::fill_rect<packed::Via::run>,
     .fill_spans = nullptr,
+    .pixel_address = packed_pixel_address,
+    .draw_char = packed::draw_char<packed::Via::run>,
+    .draw_chars = packed::draw_chars,
 };

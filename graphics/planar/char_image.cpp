@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "graphics/core/batches.h"
 #include "graphics/planar/planar.h"
 
 namespace planar {
@@ -45,70 +46,125 @@ template <class Run>
     bit_mask.write(run, p, bits);
 }
 
+// What draw_char reads of GraphState, read once for a batch of characters.
+struct CharPen {
+    uint8_t colour, hscale, vscale;
+    uint16_t step;  // bytes_per_line
+
+    static CharPen now() {
+        return {GraphState.text_colour, GraphState.text_hscale, GraphState.text_vscale,
+                GraphState.bytes_per_line};
+    }
+};
+
+// The glyph's rows where they lie, each read as the walk reaches it.
+struct FarGlyph {
+    dos::FarPtr at;
+    [[gnu::always_inline]] uint8_t operator[](uint16_t row) const {
+        return dos::peekb(at.segment, static_cast<uint16_t>(at.offset + row));
+    }
+};
+
 // The rows of a glyph at scale 1, its bits left of the clip (`columns`) when
 // CUT; bits right of it are not drawn.
-template <bool CUT>
-[[gnu::always_inline]] inline void unscaled_rows(DirectCalls& calls, BitMask& bit_mask,
-                                                 VideoPtr row, const CharSetup& c, unsigned shift,
+template <bool CUT, class Run, class Glyph>
+[[gnu::always_inline]] inline void unscaled_rows(Run& run, BitMask& bit_mask, VideoPtr row,
+                                                 Glyph glyph, uint32_t lines, unsigned shift,
                                                  uint8_t columns, uint16_t step) {
-    const auto lines = static_cast<uint16_t>(c.lines);  // at most char_height
-    const dos::FarPtr glyph_at = c.glyph;
-    for (uint16_t r = 0; r < lines; ++r) {
-        uint8_t glyph = dos::peekb(glyph_at.segment, static_cast<uint16_t>(glyph_at.offset + r));
-        if constexpr (CUT) glyph &= columns;
-        if (glyph != 0) char_row_unscaled(calls, bit_mask, row, shift, glyph);
+    const auto n = static_cast<uint16_t>(lines);  // at most char_height
+    for (uint16_t r = 0; r < n; ++r) {
+        uint8_t bits = glyph[r];
+        if constexpr (CUT) bits &= columns;
+        if (bits != 0) char_row_unscaled(run, bit_mask, row, shift, bits);
         step_down(row, step);
     }
 }
 
-}  // namespace
-
-// Each 1 bit of the glyph becomes a text_hscale x text_vscale block of
-// text_colour under write_op, as far as char_setup lets it reach. The pixels
+// Each 1 bit of the glyph becomes a pen.hscale x pen.vscale block of
+// pen.colour under write_op, of each of its first `lines` scan lines the
+// first `width` pixels (char_setup's clip), its corner at `pixel`. The pixels
 // of one byte are written at once.
-// A glyph is a few dozen accesses, read from the font between them: the dos
-// calls themselves, no run.
-void draw_char(int16_t code, int16_t x, int16_t y) {
-    CharSetup c;
-    if (char_setup(code, x, y, c)) return;
-    DirectCalls calls;
-    calls.gc_write(gc::SET_RESET, GraphState.text_colour);
-    calls.gc_index(gc::BIT_MASK);
-    const uint8_t hscale = GraphState.text_hscale;
-    const uint8_t vscale = GraphState.text_vscale;
-    const uint16_t step = GraphState.bytes_per_line;
-    const auto shift = static_cast<unsigned>(std::countl_zero(c.pixel.mask));  // 0..7
+template <class Run, class Glyph>
+[[gnu::always_inline]] inline void glyph_writes(Run& run, const PixelAddress& pixel, uint32_t lines,
+                                                uint32_t width, Glyph glyph, const CharPen& pen) {
+    run.gc_write(gc::SET_RESET, pen.colour);
+    run.gc_index(gc::BIT_MASK);
+    const uint8_t hscale = pen.hscale;
+    const uint8_t vscale = pen.vscale;
+    const uint16_t step = pen.step;
+    const auto shift = static_cast<unsigned>(std::countl_zero(pixel.mask));  // 0..7
     // At scale 1 across, the glyph bits left of the clipped columns (width
     // is at most 8 there).
-    const auto columns = static_cast<uint8_t>(0xFF00u >> std::min<uint32_t>(c.width, 8));
+    const auto columns = static_cast<uint8_t>(0xFF00u >> std::min<uint32_t>(width, 8));
     BitMask bit_mask;
-    VideoPtr row = video_ptr(c.pixel);
+    VideoPtr row = video_ptr(pixel);
     if (hscale == 1 && vscale == 1) {
         // The common text case, in a loop of its own (fewer live values);
         // a glyph that is not cut at the right needs no mask.
         if (columns == 0xFF) {
-            unscaled_rows<false>(calls, bit_mask, row, c, shift, 0xFF, step);
+            unscaled_rows<false>(run, bit_mask, row, glyph, lines, shift, 0xFF, step);
         } else {
-            unscaled_rows<true>(calls, bit_mask, row, c, shift, columns, step);
+            unscaled_rows<true>(run, bit_mask, row, glyph, lines, shift, columns, step);
         }
         return;
     }
-    uint32_t lines = c.lines;
     for (uint16_t r = 0; lines != 0; ++r) {
-        const uint8_t glyph =
-            dos::peekb(c.glyph.segment, static_cast<uint16_t>(c.glyph.offset + r));
+        const uint8_t bits = glyph[r];
         for (uint8_t repeat = 0; repeat < vscale && lines != 0; ++repeat, --lines) {
-            if (glyph != 0) {
+            if (bits != 0) {
                 if (hscale == 1) {
-                    char_row_unscaled(calls, bit_mask, row, shift, glyph & columns);
+                    char_row_unscaled(run, bit_mask, row, shift, bits & columns);
                 } else {
-                    char_row_scaled(calls, bit_mask, row, c.pixel.mask, hscale, glyph, c.width);
+                    char_row_scaled(run, bit_mask, row, pixel.mask, hscale, bits, width);
                 }
             }
             step_down(row, step);
         }
     }
 }
+
+}  // namespace
+
+// A glyph is a few dozen accesses, read from the font between them: the dos
+// calls themselves, no run.
+void draw_char(int16_t code, int16_t x, int16_t y) {
+    CharSetup c;
+    if (char_setup(code, x, y, c)) return;
+    DirectCalls calls;
+    glyph_writes(calls, c.pixel, c.lines, c.width, FarGlyph{c.glyph}, CharPen::now());
+}
+
+// One run for the whole batch, the glyphs read before it. A font that cannot
+// be read ahead is drawn a character at a time.
+template <class A>
+void draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy) {
+    if (count == 0) return;
+    GlyphCopies glyphs;
+    if (!glyphs.read(text, count)) {
+        for (size_t i = 0; i < count; ++i) {
+            draw_char(static_cast<signed char>(text[i]), x, y);
+            x = static_cast<int16_t>(x + dx);
+            y = static_cast<int16_t>(y + dy);
+        }
+        return;
+    }
+    const CharClip clip;
+    const CharPen pen = CharPen::now();
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t lines, width;
+            if (!clip.cut(x, y, lines, width)) {
+                glyph_writes(run, A::pixel_address(x, y), lines, width,
+                             glyphs[static_cast<uint8_t>(text[i])], pen);
+            }
+            x = static_cast<int16_t>(x + dx);
+            y = static_cast<int16_t>(y + dy);
+        }
+    });
+}
+
+template void draw_chars<RowAddressing>(const char*, size_t, int16_t, int16_t, uint16_t, uint16_t);
+template void draw_chars<WideAddressing>(const char*, size_t, int16_t, int16_t, uint16_t, uint16_t);
 
 namespace {
 constexpr uint32_t IMAGE_HEADER = 5;         // height (word), row_bytes (word), last_mask

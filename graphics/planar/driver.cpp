@@ -42,8 +42,14 @@ const DriverTable planar_driver_1024 = table<planar::WideAddressing>(planar_pixe
 const DriverBatches planar_batches = {
     .fill_rect = planar::fill_rect<planar::RowAddressing>,
     .fill_spans = nullptr,
+    .pixel_address = planar_pixel_address,
+    .draw_char = planar::draw_char,
+    .draw_chars = planar::draw_chars<planar::RowAddressing>,
 };
 const DriverBatches planar_batches_1024 = {
     .fill_rect = planar::fill_rect<planar::WideAddressing>,
     .fill_spans = nullptr,
+    .pixel_address = planar_pixel_address_1024,
+    .draw_char = planar::draw_char,
+    .draw_chars = planar::draw_chars<planar::WideAddressing>,
 };

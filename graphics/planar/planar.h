@@ -215,6 +215,9 @@ void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 template <class Addressing>
 int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour);
 void draw_char(int16_t code, int16_t x, int16_t y);
+// draw_char for each byte of text (DriverBatches::draw_chars).
+template <class Addressing>
+void draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy);
 template <class Addressing>
 void get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* buffer);
 template <class Addressing>

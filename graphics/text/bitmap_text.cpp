@@ -1,31 +1,42 @@
 // Bitmap text: a cursor that moves in one of four directions, characters
 // drawn through the draw_char slot, and quarter turns of an 8-line font.
+#include <cstring>
+
+#include "graphics/core/batches.h"
 #include "graphics/core/internal.h"
 
 namespace {
 constexpr uint16_t GLYPH_COUNT = 256;
 constexpr uint16_t ROTATABLE_HEIGHT = 8;  // scan lines: only square glyphs turn
 
-int16_t moved(int16_t position, int sign, uint16_t advance) {
-    // 16-bit cursor arithmetic: the position wraps as the machine word does.
-    return static_cast<int16_t>(static_cast<uint16_t>(position + sign * advance));
+// The cursor's step from one character to the next, by text_direction, in
+// 16-bit arithmetic: a position wraps as the machine word does.
+struct CursorStep {
+    uint16_t dx, dy;
+};
+
+CursorStep cursor_step() {
+    const auto back = [](uint16_t advance) { return static_cast<uint16_t>(0u - advance); };
+    switch (text_direction) {
+        case 0:
+            return {back(GraphState.text_hadvance), 0};
+        case 2:
+            return {0, back(GraphState.text_vadvance)};
+        case 3:
+            return {0, GraphState.text_vadvance};
+        default:
+            return {GraphState.text_hadvance, 0};
+    }
+}
+
+int16_t moved(int16_t position, uint16_t step, size_t times) {
+    return static_cast<int16_t>(static_cast<uint16_t>(position + step * times));
 }
 
 void advance_cursor() {
-    switch (text_direction) {
-        case 0:
-            text_x = moved(text_x, -1, GraphState.text_hadvance);
-            break;
-        case 2:
-            text_y = moved(text_y, -1, GraphState.text_vadvance);
-            break;
-        case 3:
-            text_y = moved(text_y, +1, GraphState.text_vadvance);
-            break;
-        default:
-            text_x = moved(text_x, +1, GraphState.text_hadvance);
-            break;
-    }
+    const CursorStep step = cursor_step();
+    text_x = moved(text_x, step.dx, 1);
+    text_y = moved(text_y, step.dy, 1);
 }
 }  // namespace
 
@@ -46,6 +57,15 @@ void set_text_scale(uint8_t hscale, uint8_t vscale) {
 // Draws each byte as a glyph, control bytes included, and leaves the cursor
 // after the last one. A character whose corner is clipped still advances.
 void put_text(const char* s) {
+    // The whole string as one batch of the driver when the slots hold its
+    // own routines.
+    const size_t length = std::strlen(s);
+    const CursorStep step = cursor_step();
+    if (draw_chars(s, length, text_x, text_y, step.dx, step.dy)) {
+        text_x = moved(text_x, step.dx, length);
+        text_y = moved(text_y, step.dy, length);
+        return;
+    }
     void (*const draw_char)(int16_t, int16_t, int16_t) = GraphState.driver.draw_char;
     for (; *s != '\0'; ++s) {
         // The byte goes over widened with its sign; draw_char uses the low 8
