@@ -30,8 +30,9 @@ uint32_t below(Rng& rng, uint32_t n) {
 // Where the glyphs come from: the mode's own font, a font of random rows in
 // RAM (of a height of its own, or placed so that its glyphs wrap round the
 // end of their segment), or fonts that cannot be read ahead of a run: in
-// the video window, over the BIOS tick count, taller than a batch copies.
-enum class Font { installed, ram, wrapping, in_window, over_ticks, tall };
+// the video window, over the BIOS tick count, taller than a batch copies; or
+// one whose glyphs 128-255 lie in the video window and the others below it.
+enum class Font { installed, ram, wrapping, in_window, below_window, over_ticks, tall };
 constexpr uint16_t FONT_SEGMENT = 0x7000;
 
 // One put_text call and the settings it is drawn under.
@@ -77,10 +78,12 @@ int16_t pick_x(Rng& rng) {
 
 Text pick_text(Rng& rng) {
     Text t{};
-    // Any byte but the terminating 0, control bytes and 128-255 included.
-    const uint32_t length = below(rng, 6) == 0 ? below(rng, 3) : below(rng, 40);
+    // Any byte but the terminating 0, control bytes and 128-255 included;
+    // now and then bytes below 128 only.
+    const uint32_t length = below(rng, 6) == 0 ? below(rng, 10) : below(rng, 40);
+    const uint32_t codes = below(rng, 4) == 0 ? 127 : 255;
     for (uint32_t i = 0; i < length; ++i)
-        t.bytes.push_back(static_cast<char>(1 + below(rng, 255)));
+        t.bytes.push_back(static_cast<char>(1 + below(rng, codes)));
     t.x = pick_x(rng);
     t.y = pick_y(rng);
     constexpr uint16_t DIRECTIONS[] = {0, 1, 2, 3, 1, 1, 7};
@@ -100,8 +103,9 @@ Text pick_text(Rng& rng) {
     t.clip[1] = y0;
     t.clip[2] = static_cast<int16_t>(x0 + static_cast<int>(below(rng, 900)) - 50);
     t.clip[3] = static_cast<int16_t>(y0 + static_cast<int>(below(rng, 800)) - 50);
-    constexpr Font FONTS[] = {Font::installed, Font::installed, Font::installed,  Font::ram,
-                              Font::wrapping,  Font::in_window, Font::over_ticks, Font::tall};
+    constexpr Font FONTS[] = {Font::installed,    Font::installed,  Font::installed,
+                              Font::ram,          Font::wrapping,   Font::in_window,
+                              Font::below_window, Font::over_ticks, Font::tall};
     t.font = FONTS[below(rng, std::size(FONTS))];
     constexpr uint16_t HEIGHTS[] = {8, 14, 16, 32, 1};
     t.height = HEIGHTS[below(rng, std::size(HEIGHTS))];
@@ -143,6 +147,10 @@ void apply(const Text& t, uint32_t font_seed) {
         case Font::in_window:
             GraphState.font_ptr = {0xA000, t.font_offset};
             GraphState.char_height = t.height;
+            break;
+        case Font::below_window:
+            GraphState.font_ptr = {0x9000, 0xF800};  // glyph 128 at A000:0000
+            GraphState.char_height = 16;
             break;
         case Font::over_ticks: {
             // The glyph of the string's first byte covers 0040:006C, the

@@ -60,6 +60,17 @@ bool GlyphCopies::read(const char* text, size_t count) {
     if (height > MAX_HEIGHT) return false;
     height_ = height;
     const dos::FarPtr font = GraphState.font_ptr;
+    // The n bytes from offset `at` of the font's segment, the offset wrapping.
+    const auto plain_rows = [&](uint16_t at, uint32_t n) {
+        const uint32_t before_wrap = std::min<uint32_t>(n, 0x10000u - at);
+        return plain(font.segment, at, before_wrap) && plain(font.segment, 0, n - before_wrap);
+    };
+    // A long string takes the whole font in one copy, which costs less than
+    // a copy for each of its glyphs.
+    if (count >= WHOLE_FONT_CHARS && plain_rows(font.offset, 256u * height)) {
+        dos::copy_from_far(rows_, font.segment, font.offset, 256u * height);
+        return true;
+    }
     for (size_t i = 0; i < count; ++i) {
         const auto code = static_cast<uint8_t>(text[i]);
         uint64_t& word = read_[code >> 6];
@@ -67,9 +78,7 @@ bool GlyphCopies::read(const char* text, size_t count) {
         if ((word & bit) != 0) continue;
         // char_setup's glyph address; its rows wrap in the font's segment.
         const auto at = static_cast<uint16_t>(font.offset + code * height);
-        const uint32_t before_wrap = std::min<uint32_t>(height, 0x10000u - at);
-        if (!plain(font.segment, at, before_wrap) || !plain(font.segment, 0, height - before_wrap))
-            return false;
+        if (!plain_rows(at, height)) return false;
         dos::copy_from_far(rows_ + code * height, font.segment, at, height);
         word |= bit;
     }

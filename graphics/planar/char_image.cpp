@@ -66,16 +66,29 @@ struct FarGlyph {
 };
 
 // The rows of a glyph at scale 1, its bits left of the clip (`columns`) when
-// CUT; bits right of it are not drawn.
+// CUT; bits right of it are not drawn. Rows that all start before the end of
+// the window (text on the screen of every ModeType but 6) step without the
+// test for its end.
 template <bool CUT, class Run, class Glyph>
 [[gnu::always_inline]] inline void unscaled_rows(Run& run, BitMask& bit_mask, VideoPtr row,
                                                  Glyph glyph, uint32_t lines, unsigned shift,
                                                  uint8_t columns, uint16_t step) {
     const auto n = static_cast<uint16_t>(lines);  // at most char_height
-    for (uint16_t r = 0; r < n; ++r) {
+    if (n == 0) return;
+    const auto draw = [&](uint16_t r) __attribute__((always_inline)) {
         uint8_t bits = glyph[r];
         if constexpr (CUT) bits &= columns;
         if (bits != 0) char_row_unscaled(run, bit_mask, row, shift, bits);
+    };
+    if (row.offset + uint32_t{n - 1u} * step <= 0xFFFF) {
+        for (uint16_t r = 0; r < n; ++r) {
+            draw(r);
+            row.offset = static_cast<uint16_t>(row.offset + step);
+        }
+        return;
+    }
+    for (uint16_t r = 0; r < n; ++r) {
+        draw(r);
         step_down(row, step);
     }
 }
