@@ -114,26 +114,40 @@ template <bool SCALED, class Run, class Glyph>
     const uint32_t part = width % hscale;
     const uint32_t drawn = whole + (part != 0 ? 1 : 0);
     const uint8_t columns = drawn >= 8 ? 0xFF : static_cast<uint8_t>((1u << drawn) - 1);
+    // A scan line no step of which carries: no bank is selected and only the
+    // offset moves, the pixel stores of the 1 bits left to right. With the
+    // bits reversed, bit i is pixel i and the lowest 1 bit is the next pixel.
+    const auto store_line = [&](uint16_t line_offset, uint8_t bits) __attribute__((always_inline)) {
+        for (unsigned left = REVERSED[bits] & columns; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            const uint32_t n = !SCALED ? 1 : static_cast<uint32_t>(i) == whole ? part : hscale;
+            const auto offset = static_cast<uint16_t>(line_offset + i * hscale);
+            for (uint32_t h = 0; h < n; ++h)
+                run.exchange(seg, static_cast<uint16_t>(offset + h), colour);
+        }
+    };
     Cursor at{setup.pixel.offset, setup.pixel.bank};
     uint32_t lines = setup.lines;
+    // A glyph whose scan lines, and the step after the last one, stay in the
+    // bank (text away from a bank edge) walks without the tests for one.
+    const uint64_t last_line = at.offset + uint64_t{lines - 1} * line_bytes;
+    if (last_line + width <= 0xFFFF && last_line + line_bytes <= 0xFFFF) {
+        uint16_t offset = at.offset;
+        for (uint16_t row = 0; lines != 0; ++row) {
+            const uint8_t bits = glyph[row];
+            for (uint8_t line = 0; line < vscale && lines != 0; ++line, --lines) {
+                store_line(offset, bits);
+                offset = static_cast<uint16_t>(offset + line_bytes);
+            }
+        }
+        return;
+    }
     for (uint16_t row = 0; lines != 0; ++row) {
         const uint8_t bits = glyph[row];
         for (uint8_t line = 0; line < vscale && lines != 0; ++line, --lines) {
             const Cursor start = at;
             if (at.offset + width <= 0xFFFF) [[likely]] {
-                // No step of this scan line carries, so no bank is selected
-                // and only the offset moves: the pixel stores of the 1 bits,
-                // left to right. With the bits reversed, bit i is pixel i and
-                // the lowest 1 bit is the next pixel.
-                for (unsigned left = REVERSED[bits] & columns; left != 0; left &= left - 1) {
-                    const int i = std::countr_zero(left);
-                    const uint32_t n = !SCALED                             ? 1
-                                       : static_cast<uint32_t>(i) == whole ? part
-                                                                           : hscale;
-                    const auto offset = static_cast<uint16_t>(at.offset + i * hscale);
-                    for (uint32_t h = 0; h < n; ++h)
-                        run.exchange(seg, static_cast<uint16_t>(offset + h), colour);
-                }
+                store_line(at.offset, bits);
             } else {
                 uint32_t left = width;
                 for (uint8_t mask = 0x80; mask != 0 && left != 0; mask >>= 1) {
