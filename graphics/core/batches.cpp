@@ -65,9 +65,11 @@ bool GlyphCopies::read(const char* text, size_t count) {
         const uint32_t before_wrap = std::min<uint32_t>(n, 0x10000u - at);
         return plain(font.segment, at, before_wrap) && plain(font.segment, 0, n - before_wrap);
     };
-    // A long string takes the whole font in one copy, which costs less than
-    // a copy for each of its glyphs.
-    if (count >= WHOLE_FONT_CHARS && plain_rows(font.offset, 256u * height)) {
+    // A string of more than a few characters takes the whole font in one
+    // copy: by callgrind about 550 instructions for a 16-line font (a 4 KB
+    // copy, some 8 bytes an instruction), against about 130 for each glyph
+    // copied alone.
+    if (count * 4 >= height && plain_rows(font.offset, 256u * height)) {
         dos::copy_from_far(rows_, font.segment, font.offset, 256u * height);
         return true;
     }

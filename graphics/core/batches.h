@@ -64,10 +64,6 @@ class GlyphCopies {
     const uint8_t* operator[](uint8_t code) const { return rows_ + code * height_; }
 
   private:
-    // From this length on a string takes the whole font (measured: a 4 KB
-    // copy costs about what eight glyphs copied one by one cost).
-    static constexpr size_t WHOLE_FONT_CHARS = 8;
-
     uint32_t height_ = 0;
     uint64_t read_[4] = {};  // a bit for each glyph already read
     uint8_t rows_[256 * MAX_HEIGHT];
