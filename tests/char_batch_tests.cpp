@@ -6,8 +6,7 @@
 // out here from the direction and the advances), and both must end alike in
 // video memory, RAM, the latches, every register, the decoded state, the
 // dirty mark, the clock and the cursor; with the port trace on, the same
-// writes in the same order. A program's own slot routines still get every
-// character.
+// writes in the same order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 
 #include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
+#include "tests/machine_state.h"
 
 namespace {
 
@@ -187,62 +187,21 @@ void draw_each_character(const Text& t) {
 }
 
 struct State {
-    std::vector<uint32_t> planes;
-    std::vector<uint8_t> ram;
-    uint32_t latches;
-    pc::VgaRegisters registers;
-    pc::MemoryDecode decoded;
-    bool dirty;
-    uint64_t clock_ns;
-    std::vector<pc::PortWrite> trace;
+    MachineState machine;
     int16_t text_x, text_y;
 };
 
 State state_of(headless::HeadlessPC& pc) {
-    const pc::Vga& vga = pc.machine().vga();
-    return {{vga.planes(), vga.planes() + pc::Vga::PLANE_SIZE},
-            {pc.machine().memory(), pc.machine().memory() + pc::MEMORY_SIZE},
-            vga.latches(),
-            vga.registers(),
-            vga.decoded(),
-            vga.dirty(),
-            pc.clock().peek_ns(),
-            pc.machine().port_trace(),
-            text_x,
-            text_y};
+    return {machine_state(pc), text_x, text_y};
 }
 
 void expect_same(const State& batch, const State& calls, const std::string& what) {
-    if (batch.planes != calls.planes) {
-        size_t i = 0;
-        while (batch.planes[i] == calls.planes[i])
-            ++i;
-        FAIL() << what << ": plane word " << i << " is " << std::hex << batch.planes[i]
-               << ", the draw_char calls leave " << calls.planes[i];
-    }
-    ASSERT_TRUE(batch.ram == calls.ram) << what << ": RAM";
-    ASSERT_EQ(batch.latches, calls.latches) << what << ": latches";
-    ASSERT_TRUE(batch.registers == calls.registers) << what << ": registers";
-    ASSERT_TRUE(batch.decoded == calls.decoded) << what << ": decoded state";
-    ASSERT_EQ(batch.dirty, calls.dirty) << what << ": dirty mark";
-    ASSERT_EQ(batch.clock_ns, calls.clock_ns) << what << ": clock";
+    expect_same_machine(batch.machine, calls.machine, what, "the draw_char calls");
     ASSERT_EQ(batch.text_x, calls.text_x) << what << ": cursor x";
     ASSERT_EQ(batch.text_y, calls.text_y) << what << ": cursor y";
-    ASSERT_EQ(batch.trace.size(), calls.trace.size()) << what << ": port writes";
-    for (size_t i = 0; i < batch.trace.size(); ++i) {
-        const pc::PortWrite& a = batch.trace[i];
-        const pc::PortWrite& b = calls.trace[i];
-        ASSERT_TRUE(a.port == b.port && a.value == b.value && a.width == b.width &&
-                    a.interrupts_enabled == b.interrupts_enabled)
-            << what << ": port write " << i << " is " << std::hex << a.port << " " << a.value
-            << ", the calls make " << b.port << " " << b.value;
-    }
 }
 
-struct Case {
-    uint8_t mode_type;
-    bool traced;
-};
+using Case = TracedMode;
 
 class char_batches : public testing::TestWithParam<Case> {};
 
@@ -296,107 +255,6 @@ TEST_P(char_batches, put_text_equals_the_draw_char_calls_it_stands_for) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(mode_types, char_batches,
-                         testing::Values(Case{0, false}, Case{0, true}, Case{1, false},
-                                         Case{1, true}, Case{2, false}, Case{2, true},
-                                         Case{3, false}, Case{3, true}, Case{4, false},
-                                         Case{4, true}, Case{5, false}, Case{5, true},
-                                         Case{6, false}, Case{6, true}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return "mode_type_" + std::to_string(info.param.mode_type) +
-                                    (info.param.traced ? "_traced" : "_untraced");
-                         });
-
-// --- A program's own routines in the slots ----------------------------------
-
-struct CharCall {
-    int16_t code, x, y;
-    bool operator==(const CharCall&) const = default;
-};
-std::vector<CharCall> char_calls;
-void record_char(int16_t code, int16_t x, int16_t y) {
-    char_calls.push_back({code, x, y});
-}
-
-std::vector<int16_t> addressed;
-PixelAddress (*driver_pixel_address)(int16_t, int16_t) = nullptr;
-PixelAddress record_address(int16_t x, int16_t y) {
-    addressed.push_back(x);
-    return driver_pixel_address(x, y);
-}
-
-TEST(char_batches, a_programs_own_draw_char_gets_every_character_in_every_mode_type) {
-    headless::HeadlessPC pc;
-    for (uint8_t mode_type = 0; mode_type <= 6; ++mode_type) {
-        SCOPED_TRACE("ModeType " + std::to_string(mode_type));
-        ASSERT_NE(graphics_init(mode_type, 0), 0);
-        GraphState.driver.draw_char = &record_char;
-        char_calls.clear();
-        set_text_position(20, 30);
-        text_direction = 1;
-        put_text("A\x80\n\xFF");
-        const std::vector<CharCall> expected = {
-            {'A', 20, 30}, {-128, 28, 30}, {10, 36, 30}, {-1, 44, 30}};
-        EXPECT_EQ(char_calls, expected);
-        EXPECT_EQ(text_x, 52);
-    }
-}
-
-// A slot routine may move the cursor between characters: the next
-// character is drawn where the cursor then is.
-void move_cursor_down(int16_t code, int16_t x, int16_t y) {
-    record_char(code, x, y);
-    set_text_position(x, static_cast<int16_t>(y + 100));
-}
-
-TEST(char_batches, a_programs_draw_char_that_moves_the_cursor_moves_the_next_character) {
-    headless::HeadlessPC pc;
-    ASSERT_NE(graphics_init(1, 0), 0);
-    GraphState.driver.draw_char = &move_cursor_down;
-    char_calls.clear();
-    set_text_position(0, 0);
-    text_direction = 1;
-    put_text("ab");
-    const std::vector<CharCall> expected = {{'a', 0, 0}, {'b', 8, 100}};
-    EXPECT_EQ(char_calls, expected);
-    EXPECT_EQ(text_x, 16);
-    EXPECT_EQ(text_y, 200);
-}
-
-// The driver's draw_char finds each corner through pixel_address; a program
-// that puts its own routine there sees one call per character drawn (the
-// clipped one is rejected before), and the picture is the driver's.
-TEST(char_batches, a_programs_own_pixel_address_is_called_for_each_character) {
-    for (const uint8_t mode_type : {1, 4, 6}) {
-        SCOPED_TRACE("ModeType " + std::to_string(mode_type));
-        headless::HeadlessPC own, plain;
-        dos::attach(&plain.machine());
-        ASSERT_NE(graphics_init(mode_type, 0), 0);
-        set_text_position(8, 40);
-        put_text("xyz");
-        const std::vector<uint32_t> expected(plain.machine().vga().planes(),
-                                             plain.machine().vga().planes() + pc::Vga::PLANE_SIZE);
-
-        dos::attach(&own.machine());
-        ASSERT_NE(graphics_init(mode_type, 0), 0);
-        driver_pixel_address = GraphState.driver.pixel_address;
-        GraphState.driver.pixel_address = &record_address;
-        addressed.clear();
-        GraphState.clip_enabled = 1;
-        GraphState.clip_x0 = 0;
-        GraphState.clip_y0 = 0;
-        GraphState.clip_x1 = 23;
-        GraphState.clip_y1 = 100;
-        set_text_position(8, 40);
-        put_text("xyz");  // z at x = 24 lies right of the clip
-        EXPECT_EQ(addressed, (std::vector<int16_t>{8, 16}));
-        GraphState.clip_enabled = 0;
-        set_text_position(24, 40);
-        put_text("z");
-        const std::vector<uint32_t> drawn(own.machine().vga().planes(),
-                                          own.machine().vga().planes() + pc::Vga::PLANE_SIZE);
-        EXPECT_TRUE(drawn == expected);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(mode_types, char_batches, every_traced_mode(), traced_mode_name);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "graphics/core/internal.h"
 #include "hosts/headless/headless.h"
 #include "platform/vga_ports.h"
+#include "tests/machine_state.h"
 
 namespace {
 
@@ -334,64 +335,23 @@ void prepare(Rng rng, uint8_t mode_type) {
     vga.clear_dirty();
 }
 
-// Everything of one machine the two ways of making the accesses must agree on.
+// What the two ways of making the accesses must agree on: the machine, and
+// what each exchange returned.
 struct State {
-    std::vector<uint32_t> planes;
-    std::vector<uint8_t> ram;
-    uint32_t latches;
-    pc::VgaRegisters registers;
-    pc::MemoryDecode decoded;
-    bool dirty;
-    uint64_t clock_ns;
-    std::vector<pc::PortWrite> trace;
+    MachineState machine;
     std::vector<uint8_t> read;
 };
 
 State state_of(headless::HeadlessPC& pc, std::vector<uint8_t> read) {
-    const pc::Vga& vga = pc.machine().vga();
-    State s{{vga.planes(), vga.planes() + pc::Vga::PLANE_SIZE},
-            {pc.machine().memory(), pc.machine().memory() + pc::MEMORY_SIZE},
-            vga.latches(),
-            vga.registers(),
-            vga.decoded(),
-            vga.dirty(),
-            pc.clock().peek_ns(),
-            {},
-            std::move(read)};
-    s.trace = pc.machine().port_trace();
-    return s;
+    return {machine_state(pc), std::move(read)};
 }
 
 void expect_same(const State& run, const State& calls, const std::string& what) {
     ASSERT_EQ(run.read, calls.read) << what << ": bytes the exchanges read";
-    if (run.planes != calls.planes) {
-        size_t i = 0;
-        while (run.planes[i] == calls.planes[i])
-            ++i;
-        FAIL() << what << ": plane word " << i << " is " << std::hex << run.planes[i]
-               << ", the calls leave " << calls.planes[i];
-    }
-    ASSERT_TRUE(run.ram == calls.ram) << what << ": RAM";
-    ASSERT_EQ(run.latches, calls.latches) << what << ": latches";
-    ASSERT_TRUE(run.registers == calls.registers) << what << ": registers";
-    ASSERT_TRUE(run.decoded == calls.decoded) << what << ": decoded state";
-    ASSERT_EQ(run.dirty, calls.dirty) << what << ": dirty mark";
-    ASSERT_EQ(run.clock_ns, calls.clock_ns) << what << ": clock";
-    ASSERT_EQ(run.trace.size(), calls.trace.size()) << what << ": port writes";
-    for (size_t i = 0; i < run.trace.size(); ++i) {
-        const pc::PortWrite& a = run.trace[i];
-        const pc::PortWrite& b = calls.trace[i];
-        ASSERT_TRUE(a.port == b.port && a.value == b.value && a.width == b.width &&
-                    a.interrupts_enabled == b.interrupts_enabled)
-            << what << ": port write " << i << " is " << std::hex << a.port << " " << a.value
-            << ", the calls make " << b.port << " " << b.value;
-    }
+    expect_same_machine(run.machine, calls.machine, what, "the calls");
 }
 
-struct Case {
-    uint8_t mode_type;
-    bool traced;
-};
+using Case = TracedMode;
 
 class drawing_runs : public testing::TestWithParam<Case> {
   protected:
@@ -532,15 +492,6 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(mode_types, drawing_runs,
-                         testing::Values(Case{0, false}, Case{0, true}, Case{1, false},
-                                         Case{1, true}, Case{2, false}, Case{2, true},
-                                         Case{3, false}, Case{3, true}, Case{4, false},
-                                         Case{4, true}, Case{5, false}, Case{5, true},
-                                         Case{6, false}, Case{6, true}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return "mode_type_" + std::to_string(info.param.mode_type) +
-                                    (info.param.traced ? "_traced" : "_untraced");
-                         });
+INSTANTIATE_TEST_SUITE_P(mode_types, drawing_runs, every_traced_mode(), traced_mode_name);
 
 }  // namespace

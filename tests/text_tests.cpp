@@ -117,6 +117,92 @@ TEST_F(RecordingText, the_cursor_wraps_as_a_16_bit_word) {
 }
 
 // ---------------------------------------------------------------------------
+// A program's own routines in the slots of an initialised mode, where the
+// driver would otherwise take a string as one batch
+// ---------------------------------------------------------------------------
+
+std::vector<int16_t> addressed;
+PixelAddress (*driver_pixel_address)(int16_t, int16_t) = nullptr;
+PixelAddress record_address(int16_t x, int16_t y) {
+    addressed.push_back(x);
+    return driver_pixel_address(x, y);
+}
+
+TEST(OwnTextSlots, a_programs_own_draw_char_gets_every_character_in_every_mode_type) {
+    headless::HeadlessPC pc;
+    for (uint8_t mode_type = 0; mode_type <= 6; ++mode_type) {
+        SCOPED_TRACE("ModeType " + std::to_string(mode_type));
+        ASSERT_NE(graphics_init(mode_type, 0), 0);
+        GraphState.driver.draw_char = &record_char;
+        char_calls.clear();
+        set_text_position(20, 30);
+        text_direction = 1;
+        put_text("A\x80\n\xFF");
+        const std::vector<CharCall> expected = {
+            {'A', 20, 30}, {-128, 28, 30}, {10, 36, 30}, {-1, 44, 30}};
+        EXPECT_EQ(char_calls, expected);
+        EXPECT_EQ(text_x, 52);
+    }
+}
+
+// A slot routine may move the cursor between characters: the next
+// character is drawn where the cursor then is.
+void move_cursor_down(int16_t code, int16_t x, int16_t y) {
+    record_char(code, x, y);
+    set_text_position(x, static_cast<int16_t>(y + 100));
+}
+
+TEST(OwnTextSlots, a_programs_draw_char_that_moves_the_cursor_moves_the_next_character) {
+    headless::HeadlessPC pc;
+    ASSERT_NE(graphics_init(1, 0), 0);
+    GraphState.driver.draw_char = &move_cursor_down;
+    char_calls.clear();
+    set_text_position(0, 0);
+    text_direction = 1;
+    put_text("ab");
+    const std::vector<CharCall> expected = {{'a', 0, 0}, {'b', 8, 100}};
+    EXPECT_EQ(char_calls, expected);
+    EXPECT_EQ(text_x, 16);
+    EXPECT_EQ(text_y, 200);
+}
+
+// The driver's draw_char finds each corner through pixel_address; a program
+// that puts its own routine there sees one call per character drawn (the
+// clipped one is rejected before), and the picture is the driver's.
+TEST(OwnTextSlots, a_programs_own_pixel_address_is_called_for_each_character) {
+    for (const uint8_t mode_type : {1, 4, 6}) {
+        SCOPED_TRACE("ModeType " + std::to_string(mode_type));
+        headless::HeadlessPC own, plain;
+        dos::attach(&plain.machine());
+        ASSERT_NE(graphics_init(mode_type, 0), 0);
+        set_text_position(8, 40);
+        put_text("xyz");
+        const std::vector<uint32_t> expected(plain.machine().vga().planes(),
+                                             plain.machine().vga().planes() + pc::Vga::PLANE_SIZE);
+
+        dos::attach(&own.machine());
+        ASSERT_NE(graphics_init(mode_type, 0), 0);
+        driver_pixel_address = GraphState.driver.pixel_address;
+        GraphState.driver.pixel_address = &record_address;
+        addressed.clear();
+        GraphState.clip_enabled = 1;
+        GraphState.clip_x0 = 0;
+        GraphState.clip_y0 = 0;
+        GraphState.clip_x1 = 23;
+        GraphState.clip_y1 = 100;
+        set_text_position(8, 40);
+        put_text("xyz");  // z at x = 24 lies right of the clip
+        EXPECT_EQ(addressed, (std::vector<int16_t>{8, 16}));
+        GraphState.clip_enabled = 0;
+        set_text_position(24, 40);
+        put_text("z");
+        const std::vector<uint32_t> drawn(own.machine().vga().planes(),
+                                          own.machine().vga().planes() + pc::Vga::PLANE_SIZE);
+        EXPECT_TRUE(drawn == expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Pictures through the planar driver with v8x16.fnt
 // ---------------------------------------------------------------------------
 
