@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/dos_common.h"
 #include "platform/machine.h"
@@ -167,6 +168,14 @@ inline bool close_requested() {
 //                                or the value the bit mask holds
 //   run.exchange(seg, off)       xchgb(seg, off, 0), the byte read
 //   run.self_move(seg, off, n)   rep_movsb(seg, off, seg, off, n)
+//   run.mask_exchanges(seg, first, last, body)
+//                                body(x), x taking the drawing writes of a
+//                                line or the like: each
+//                                x.mask_exchange(off, mask) is
+//                                outp(3CFh, mask) unless mask equals the
+//                                mask of x's call before (always for the
+//                                first), then xchgb(seg, off, 0); every off
+//                                between first and last (first <= last)
 // packed_run, the accesses of 256-colour drawing:
 //   run.seq_write(index, value)  outpw(3C4h, value << 8 | index)
 //   run.exchange(seg, off, v)    xchgb(seg, off, v), the byte read
@@ -200,8 +209,28 @@ class PlanarCalls {
         count(n);
         run_.self_move(seg, off, n);
     }
+    template <class Body>
+    [[gnu::always_inline]] void mask_exchanges(uint16_t seg, uint16_t first, uint16_t last,
+                                               Body&& body) {
+        run_.mask_exchanges(
+            seg, first, last, [&body](auto& x) __attribute__((always_inline)) {
+                Counted<std::remove_reference_t<decltype(x)>> counted{x};
+                body(counted);
+            });
+    }
 
   private:
+    template <class X>
+    struct Counted {
+        X& x;
+        int last = -1;
+        [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
+            count(mask != last ? 2 : 1);
+            last = mask;
+            x.mask_exchange(off, mask);
+        }
+    };
+
     Run& run_;
 };
 

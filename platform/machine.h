@@ -83,6 +83,12 @@ class Machine {
     //   run.self_move(seg, off, n)   copy8 of the n bytes from seg:off onto
     //                                themselves, split where the offset wraps
     //                                in its segment (rep movsb)
+    //   run.mask_exchanges(seg, first, last, body)
+    //                                body(x), where each x.mask_exchange(off,
+    //                                mask) (first <= off <= last) is
+    //                                run.gc_data_changed(mask, the mask of
+    //                                x's call before, -1 for the first), then
+    //                                run.exchange(seg, off)
     // packed_run, the packed driver's:
     //   run.seq_write(index, value)  out16(3C4h, value << 8 | index)
     //   run.exchange(seg, off, v)    exchange8 of seg:off with v, the byte read
@@ -475,8 +481,38 @@ class Machine::PlanarRun {
             d_ = m_.vga_.begin_planar();
         }
     }
+    // Untraced, in the drawing state with the bit mask selected and the
+    // whole stretch inside the window, the accesses need no test each; else
+    // (and traced) they are the run's own gc_data_changed and exchange.
+    template <class Body>
+    [[gnu::always_inline]] void mask_exchanges(uint16_t seg, uint16_t first, uint16_t last,
+                                               Body&& body) {
+        if constexpr (!TRACED) {
+            if (d_.gc_index == vga_gc::BIT_MASK && first <= last) [[likely]] {
+                if (uint32_t* words = d_.stretch(seg, first, last)) [[likely]] {
+                    Vga::PlanarDraw::MaskExchanges x(d_, words, first);
+                    body(x);
+                    x.end(d_);
+                    return;
+                }
+            }
+        }
+        SeparateMaskExchanges x{*this, seg};
+        body(x);
+    }
 
   private:
+    struct SeparateMaskExchanges {
+        PlanarRun& run;
+        uint16_t seg;
+        int last = -1;
+        [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
+            run.gc_data_changed(mask, last);
+            last = mask;
+            run.exchange(seg, off);
+        }
+    };
+
     Machine& m_;
     Vga::PlanarDraw d_;
 };

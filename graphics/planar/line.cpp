@@ -2,6 +2,7 @@
 // for the rest, drawn in colour under line_style.
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 #include "graphics/planar/planar.h"
@@ -60,35 +61,73 @@ class Runs {
     int length_, e_;
 };
 
+// Where a line's drawing writes go. A pen is at a byte; write(mask) makes
+// the drawing write of its pixels under `mask` (none for 0), forward(n)
+// moves it n bytes right, row<Down>(bytes) a row down or up.
+//
+// RunPen: the run's separate accesses, switching windows where a row step
+// crosses 64 KB.
+template <class Run>
+struct RunPen {
+    Run& run;
+    VideoPtr p;
+    BitMask bit_mask;
+
+    [[gnu::always_inline]] void write(uint8_t mask) { bit_mask.write(run, p, mask); }
+    [[gnu::always_inline]] void forward(unsigned n) {
+        p.offset = static_cast<uint16_t>(p.offset + n);
+    }
+    template <bool Down>
+    [[gnu::always_inline]] void row(uint16_t bytes) {
+        step_row<Down>(p, bytes);
+    }
+};
+
+// StretchPen: a line whose bytes all lie in one segment between two offsets,
+// drawn through the run's mask_exchanges over them (the same accesses).
+template <class Exchanges>
+struct StretchPen {
+    Exchanges& x;
+    unsigned offset;
+
+    [[gnu::always_inline]] void write(uint8_t mask) {
+        if (mask != 0) x.mask_exchange(static_cast<uint16_t>(offset), mask);
+    }
+    [[gnu::always_inline]] void forward(unsigned n) { offset += n; }
+    template <bool Down>
+    [[gnu::always_inline]] void row(uint16_t bytes) {
+        offset = Down ? offset + bytes : offset - bytes;
+    }
+};
+
 // |dy| <= dx: x advances every pixel, drawn a row's run at a time: a write
 // for each byte of the run, in order of x, its mask ANDed with the style byte
 // (pixel x is drawn when style bit 7 - (x mod 8) is 1), then the row step.
 // The writes are those a decision per pixel would make, one pass of the loop
 // each, so that its jumps follow bytes and rows rather than every pixel's
 // decision (which mispredicts often for random slopes).
-template <bool Down, class Run>
-[[gnu::always_inline]] inline void shallow_line(Run& run, VideoPtr p, unsigned x, int major,
-                                                int minor, uint8_t style, uint16_t step) {
-    BitMask bit_mask;
+template <bool Down, class Pen>
+[[gnu::always_inline]] inline void shallow_line(Pen pen, unsigned x, int major, int minor,
+                                                uint8_t style, uint16_t step) {
     Runs runs(major, minor);
     int rows = minor;  // row steps to come
-    // Bits from the first of p's byte: x the run's first pixel, end the one
-    // after its last.
+    // Bits from the first of the pen's byte: x the run's first pixel, end the
+    // one after its last.
     unsigned end = x + static_cast<unsigned>(runs.length());
     for (;;) {
         const unsigned stop = std::min(end, 8u);
-        bit_mask.write(run, p, static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
+        pen.write(static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
         if (end > 8) {  // the run goes on in the next byte
             end -= 8;
             x = 0;
-            p.offset = static_cast<uint16_t>(p.offset + 1);
+            pen.forward(1);
             continue;
         }
         if (rows == 0) break;
         --rows;
-        p.offset = static_cast<uint16_t>(p.offset + (stop >> 3));
+        pen.forward(stop >> 3);
         x = stop & 7;
-        step_row<Down>(p, step);
+        pen.template row<Down>(step);
         runs.next();
         end = x + static_cast<unsigned>(rows == 0 ? runs.last() : runs.length());
     }
@@ -97,25 +136,41 @@ template <bool Down, class Run>
 // |dy| > dx: a row step every pixel, one write each. The style byte turns
 // left one bit before each pixel and is ANDed with the pixel mask. The
 // decision is taken without a jump (random slopes would mispredict it).
-template <bool Down, class Run>
-[[gnu::always_inline]] inline uint8_t steep_line(Run& run, VideoPtr p, uint8_t mask, int major,
-                                                 int minor, uint8_t style, uint16_t step) {
+template <bool Down, class Pen>
+[[gnu::always_inline]] inline uint8_t steep_line(Pen pen, uint8_t mask, int major, int minor,
+                                                 uint8_t style, uint16_t step) {
     const int straight = 2 * minor;
     const int diagonal = 2 * (minor - major);
     int d = 2 * minor - major;
-    BitMask bit_mask;
     for (int i = 0;; ++i) {
         style = rotate_left(style);
-        bit_mask.write(run, p, style & mask);
+        pen.write(style & mask);
         if (i == major) break;
         const int straight_step = d >> 31;  // all ones when x stays
         d += diagonal + (straight_step & (straight - diagonal));
         const uint8_t across = static_cast<uint8_t>(~straight_step);  // FFh when x steps
         mask = static_cast<uint8_t>((rotate_right(mask) & across) | (mask & ~across));
-        p.offset = static_cast<uint16_t>(p.offset + (across & (mask == 0x80)));
-        step_row<Down>(p, step);
+        pen.forward(across & (mask == 0x80));
+        pen.template row<Down>(step);
     }
     return style;
+}
+
+// A sloped line from pen's byte (bit the first pixel's, mask its mask).
+template <class Pen>
+[[gnu::always_inline]] inline uint8_t sloped_line(Pen pen, unsigned bit, uint8_t mask, int dx,
+                                                  int dy, uint8_t style, uint16_t step) {
+    const int ady = std::abs(dy);
+    if (ady <= dx) {  // dy != 0: a horizontal line took its span above
+        if (dy > 0) {
+            shallow_line<true>(pen, bit, dx, ady, style, step);
+        } else {
+            shallow_line<false>(pen, bit, dx, ady, style, step);
+        }
+        return style;
+    }
+    if (dy > 0) return steep_line<true>(pen, mask, ady, dx, style, step);
+    return steep_line<false>(pen, mask, ady, dx, style, step);
 }
 
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
@@ -165,22 +220,30 @@ template <class A>
     const int ady = std::abs(dy);
     // The upper end of a vertical line, else point 1.
     const PixelAddress a = A::pixel_address(x1, dx == 0 && dy < 0 ? y2 : y1);
+    // The bytes the line's pixels lie in, as offsets in a's segment without
+    // their 16-bit wrap: the rows first, last or between, the row's bytes
+    // from a's to the right end's. Inside the segment, no row step crosses
+    // into the other window.
+    const int32_t rows = int32_t{ady} * step;
+    const int32_t first = dy > 0 ? a.offset : a.offset - rows;
+    const int32_t last = (dy > 0 ? a.offset + rows : a.offset) + ((a.bit + dx) >> 3);
     dos::planar_run([&](auto& run) __attribute__((always_inline)) {
         run.gc_write(gc::SET_RESET, colour);
         run.gc_index(gc::BIT_MASK);
-        const VideoPtr p = video_ptr(a);
         if (dx == 0) {
             style = vertical_line(run, a, ady + 1, style, step);
-        } else if (ady <= dx) {  // dy != 0: a horizontal line took its span above
-            if (dy > 0) {
-                shallow_line<true>(run, p, a.bit, dx, ady, style, step);
-            } else {
-                shallow_line<false>(run, p, a.bit, dx, ady, style, step);
-            }
-        } else if (dy > 0) {
-            style = steep_line<true>(run, p, a.mask, ady, dx, style, step);
+        } else if (first >= 0 && last <= 0xFFFF) {
+            run.mask_exchanges(
+                a.segment, static_cast<uint16_t>(first),
+                static_cast<uint16_t>(last), [&](auto& x) __attribute__((always_inline)) {
+                    style =
+                        sloped_line(StretchPen<std::remove_reference_t<decltype(x)>>{x, a.offset},
+                                    a.bit, a.mask, dx, dy, style, step);
+                });
         } else {
-            style = steep_line<false>(run, p, a.mask, ady, dx, style, step);
+            style =
+                sloped_line(RunPen<std::remove_reference_t<decltype(run)>>{run, video_ptr(a), {}},
+                            a.bit, a.mask, dx, dy, style, step);
         }
     });
     GraphState.style_bits = style;
