@@ -482,15 +482,16 @@ class Machine::PlanarRun {
         }
     }
     // Untraced, in the drawing state with the bit mask selected and the
-    // whole stretch inside the window, the accesses need no test each; else
-    // (and traced) they are the run's own gc_data_changed and exchange.
+    // segment's bytes up to `last` inside the window, the accesses need no
+    // test each; else (and traced) they are the run's own gc_data_changed and
+    // exchange.
     template <class Body>
     [[gnu::always_inline]] void mask_exchanges(uint16_t seg, uint16_t first, uint16_t last,
                                                Body&& body) {
         if constexpr (!TRACED) {
             if (d_.gc_index == vga_gc::BIT_MASK && first <= last) [[likely]] {
-                if (uint32_t* words = d_.stretch(seg, first, last)) [[likely]] {
-                    Vga::PlanarDraw::MaskExchanges x(d_, words, first);
+                if (uint32_t* words = d_.stretch(seg, last)) [[likely]] {
+                    Vga::PlanarDraw::MaskExchanges x(d_, words);
                     body(x);
                     x.end(d_);
                     return;

@@ -574,13 +574,12 @@ struct Vga::PlanarDraw {
         if (at >= draw || count - 1 >= draw - at) return nullptr;
         return words + at;
     }
-    // The plane word of seg:first when the fast case takes every byte from
-    // seg:first to seg:last (first <= last), else nullptr; the window is left
-    // as it was.
-    [[gnu::always_inline]] uint32_t* stretch(uint16_t seg, uint16_t first, uint16_t last) const {
-        const uint32_t at = (uint32_t{seg} << 4) - base + first;  // as in open_window
-        if (at >= draw || uint32_t{last} - first >= draw - at) return nullptr;
-        return words + at;
+    // The plane word of seg:0 when the fast case takes every byte from seg:0
+    // to seg:last, else nullptr; the window is left as it was.
+    [[gnu::always_inline]] uint32_t* stretch(uint16_t seg, uint16_t last) const {
+        const uint32_t a = (uint32_t{seg} << 4) - base;  // huge below the map
+        if (a >= draw || last >= draw - a) return nullptr;
+        return words + a;
     }
     class MaskExchanges;
     // xchg of the byte at seg:off (a read that loads the latches, then a
@@ -633,13 +632,13 @@ struct Vga::PlanarDraw {
 // to the drawing state at the end.
 class Vga::PlanarDraw::MaskExchanges {
   public:
-    MaskExchanges(const PlanarDraw& d, uint32_t* words, uint16_t first)
-        : words_(words), first_(first), k_planes_(d.free_k_planes), nb_planes_(d.free_nb_planes) {}
-    // The bit mask stored, then the exchange of the byte at offset `off`
-    // (first <= off <= last of the stretch).
+    MaskExchanges(const PlanarDraw& d, uint32_t* words)
+        : words_(words), k_planes_(d.free_k_planes), nb_planes_(d.free_nb_planes) {}
+    // The bit mask stored, then the exchange of the byte at offset `off` of
+    // the stretch.
     [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
         const uint32_t m = vga_pipeline::replicate(mask);
-        uint32_t* word = words_ + (off - first_);
+        uint32_t* word = words_ + off;
         latch_ = *word;
         *word = (k_planes_ & m) ^ (latch_ & ~(nb_planes_ & m));
         mask_ = mask;
@@ -654,8 +653,7 @@ class Vga::PlanarDraw::MaskExchanges {
     }
 
   private:
-    uint32_t* words_;
-    uint32_t first_;
+    uint32_t* words_;  // of offset 0
     uint32_t k_planes_, nb_planes_;
     uint32_t latch_ = 0;
     uint8_t mask_ = 0;

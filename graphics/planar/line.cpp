@@ -62,8 +62,9 @@ class Runs {
 };
 
 // Where a line's drawing writes go. A pen is at a byte; write(mask) makes
-// the drawing write of its pixels under `mask` (none for 0), forward(n)
-// moves it n bytes right, row<Down>(bytes) a row down or up.
+// the drawing write of its pixels under `mask` (none for 0), draw(mask) the
+// same for a mask known not to be 0, forward(n) moves the pen n bytes right,
+// row<Down>(bytes) a row down or up.
 //
 // RunPen: the run's separate accesses, switching windows where a row step
 // crosses 64 KB.
@@ -74,6 +75,7 @@ struct RunPen {
     BitMask bit_mask;
 
     [[gnu::always_inline]] void write(uint8_t mask) { bit_mask.write(run, p, mask); }
+    [[gnu::always_inline]] void draw(uint8_t mask) { write(mask); }
     [[gnu::always_inline]] void forward(unsigned n) {
         p.offset = static_cast<uint16_t>(p.offset + n);
     }
@@ -91,7 +93,10 @@ struct StretchPen {
     unsigned offset;
 
     [[gnu::always_inline]] void write(uint8_t mask) {
-        if (mask != 0) x.mask_exchange(static_cast<uint16_t>(offset), mask);
+        if (mask != 0) draw(mask);
+    }
+    [[gnu::always_inline]] void draw(uint8_t mask) {
+        x.mask_exchange(static_cast<uint16_t>(offset), mask);
     }
     [[gnu::always_inline]] void forward(unsigned n) { offset += n; }
     template <bool Down>
@@ -100,23 +105,35 @@ struct StretchPen {
     }
 };
 
+// FROM[i]: the bits of a byte from pixel i (0..8) on.
+constexpr uint8_t FROM[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
+// PIXEL[i]: the bit of pixel i (0..7).
+constexpr uint8_t PIXEL[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
 // |dy| <= dx: x advances every pixel, drawn a row's run at a time: a write
 // for each byte of the run, in order of x, its mask ANDed with the style byte
 // (pixel x is drawn when style bit 7 - (x mod 8) is 1), then the row step.
 // The writes are those a decision per pixel would make, one pass of the loop
 // each, so that its jumps follow bytes and rows rather than every pixel's
-// decision (which mispredicts often for random slopes).
-template <bool Down, class Pen>
+// decision (which mispredicts often for random slopes). A solid line's
+// masks are never empty.
+template <bool Down, bool Solid, class Pen>
 [[gnu::always_inline]] inline void shallow_line(Pen pen, unsigned x, int major, int minor,
                                                 uint8_t style, uint16_t step) {
     Runs runs(major, minor);
+    const unsigned last = static_cast<unsigned>(runs.last());
     int rows = minor;  // row steps to come
     // Bits from the first of the pen's byte: x the run's first pixel, end the
     // one after its last.
     unsigned end = x + static_cast<unsigned>(runs.length());
     for (;;) {
         const unsigned stop = std::min(end, 8u);
-        pen.write(static_cast<uint8_t>((0xFFu >> x) & ~(0xFFu >> stop) & style));
+        const auto mask = static_cast<uint8_t>(FROM[x] ^ FROM[stop]);  // x < stop
+        if constexpr (Solid) {
+            pen.draw(mask);
+        } else {
+            pen.write(mask & style);
+        }
         if (end > 8) {  // the run goes on in the next byte
             end -= 8;
             x = 0;
@@ -129,48 +146,59 @@ template <bool Down, class Pen>
         x = stop & 7;
         pen.template row<Down>(step);
         runs.next();
-        end = x + static_cast<unsigned>(rows == 0 ? runs.last() : runs.length());
+        end = x + (rows == 0 ? last : static_cast<unsigned>(runs.length()));
     }
 }
 
 // |dy| > dx: a row step every pixel, one write each. The style byte turns
 // left one bit before each pixel and is ANDed with the pixel mask. The
 // decision is taken without a jump (random slopes would mispredict it).
-template <bool Down, class Pen>
-[[gnu::always_inline]] inline uint8_t steep_line(Pen pen, uint8_t mask, int major, int minor,
+template <bool Down, bool Solid, class Pen>
+[[gnu::always_inline]] inline uint8_t steep_line(Pen pen, unsigned bit, int major, int minor,
                                                  uint8_t style, uint16_t step) {
     const int straight = 2 * minor;
     const int diagonal = 2 * (minor - major);
     int d = 2 * minor - major;
     for (int i = 0;; ++i) {
-        style = rotate_left(style);
-        pen.write(style & mask);
+        if constexpr (Solid) {
+            pen.draw(PIXEL[bit]);
+        } else {
+            style = rotate_left(style);
+            pen.write(style & PIXEL[bit]);
+        }
         if (i == major) break;
-        const int straight_step = d >> 31;  // all ones when x stays
-        d += diagonal + (straight_step & (straight - diagonal));
-        const uint8_t across = static_cast<uint8_t>(~straight_step);  // FFh when x steps
-        mask = static_cast<uint8_t>((rotate_right(mask) & across) | (mask & ~across));
-        pen.forward(across & (mask == 0x80));
+        const int stays = d >> 31;  // all ones when x stays
+        d += diagonal + (stays & (straight - diagonal));
+        bit += static_cast<unsigned>(1 + stays);
+        pen.forward(bit >> 3);
+        bit &= 7;
         pen.template row<Down>(step);
     }
     return style;
 }
 
-// A sloped line from pen's byte (bit the first pixel's, mask its mask).
-template <class Pen>
-[[gnu::always_inline]] inline uint8_t sloped_line(Pen pen, unsigned bit, uint8_t mask, int dx,
-                                                  int dy, uint8_t style, uint16_t step) {
+// A sloped line from pen's byte, bit its first pixel's. A solid style
+// turns into itself.
+template <bool Solid, class Pen>
+[[gnu::always_inline]] inline uint8_t sloped_line_in(Pen pen, unsigned bit, int dx, int dy,
+                                                     uint8_t style, uint16_t step) {
     const int ady = std::abs(dy);
     if (ady <= dx) {  // dy != 0: a horizontal line took its span above
         if (dy > 0) {
-            shallow_line<true>(pen, bit, dx, ady, style, step);
+            shallow_line<true, Solid>(pen, bit, dx, ady, style, step);
         } else {
-            shallow_line<false>(pen, bit, dx, ady, style, step);
+            shallow_line<false, Solid>(pen, bit, dx, ady, style, step);
         }
         return style;
     }
-    if (dy > 0) return steep_line<true>(pen, mask, ady, dx, style, step);
-    return steep_line<false>(pen, mask, ady, dx, style, step);
+    if (dy > 0) return steep_line<true, Solid>(pen, bit, ady, dx, style, step);
+    return steep_line<false, Solid>(pen, bit, ady, dx, style, step);
+}
+template <class Pen>
+[[gnu::always_inline]] inline uint8_t sloped_line(Pen pen, unsigned bit, int dx, int dy,
+                                                  uint8_t style, uint16_t step) {
+    if (style == 0xFF) return sloped_line_in<true>(pen, bit, dx, dy, style, step);
+    return sloped_line_in<false>(pen, bit, dx, dy, style, step);
 }
 
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
@@ -238,12 +266,12 @@ template <class A>
                 static_cast<uint16_t>(last), [&](auto& x) __attribute__((always_inline)) {
                     style =
                         sloped_line(StretchPen<std::remove_reference_t<decltype(x)>>{x, a.offset},
-                                    a.bit, a.mask, dx, dy, style, step);
+                                    a.bit, dx, dy, style, step);
                 });
         } else {
             style =
                 sloped_line(RunPen<std::remove_reference_t<decltype(run)>>{run, video_ptr(a), {}},
-                            a.bit, a.mask, dx, dy, style, step);
+                            a.bit, dx, dy, style, step);
         }
     });
     GraphState.style_bits = style;
