@@ -491,9 +491,15 @@ class Machine::PlanarRun {
         if constexpr (!TRACED) {
             if (d_.gc_index == vga_gc::BIT_MASK && first <= last) [[likely]] {
                 if (uint32_t* words = d_.stretch(seg, last)) [[likely]] {
-                    Vga::PlanarDraw::MaskExchanges x(d_, words);
-                    body(x);
-                    x.end(d_);
+                    if (d_.free_nb_planes == ~0u) {
+                        Vga::PlanarDraw::MaskExchanges<true> x(d_, words);
+                        body(x);
+                        x.end(d_);
+                    } else {
+                        Vga::PlanarDraw::MaskExchanges<false> x(d_, words);
+                        body(x);
+                        x.end(d_);
+                    }
                     return;
                 }
             }

@@ -581,6 +581,7 @@ struct Vga::PlanarDraw {
         if (a >= draw || last >= draw - a) return nullptr;
         return words + a;
     }
+    template <bool REPLACE>
     class MaskExchanges;
     // xchg of the byte at seg:off (a read that loads the latches, then a
     // write the processor byte of which does not matter); the byte read.
@@ -629,7 +630,10 @@ struct Vga::PlanarDraw {
 // Drawing exchanges in one stretch of a window (PlanarDraw::stretch), each
 // under a bit mask of its own that is stored before it, with the bit mask
 // index selected: the state they use in the caller's registers, handed back
-// to the drawing state at the end.
+// to the drawing state at the end. REPLACE: every enabled bit under the
+// mask takes set/reset's (write_op replace, every plane from set/reset),
+// which needs the one word.
+template <bool REPLACE>
 class Vga::PlanarDraw::MaskExchanges {
   public:
     MaskExchanges(const PlanarDraw& d, uint32_t* words)
@@ -640,14 +644,17 @@ class Vga::PlanarDraw::MaskExchanges {
         const uint32_t m = vga_pipeline::replicate(mask);
         uint32_t* word = words_ + off;
         latch_ = *word;
-        *word = (k_planes_ & m) ^ (latch_ & ~(nb_planes_ & m));
+        if constexpr (REPLACE) {
+            *word = latch_ ^ ((latch_ ^ k_planes_) & m);  // k under m, the latch elsewhere
+        } else {
+            *word = (k_planes_ & m) ^ (latch_ & ~(nb_planes_ & m));
+        }
         mask_ = mask;
-        wrote_ = true;
     }
     // The last bit mask and latches into `d`.
     [[gnu::always_inline]] void end(PlanarDraw& d) const {
-        if (!wrote_) return;
-        d.set_bit_mask(mask_);
+        if (mask_ < 0) return;  // no exchange
+        d.set_bit_mask(static_cast<uint8_t>(mask_));
         d.latch = latch_;
         d.wrote = true;
     }
@@ -656,8 +663,7 @@ class Vga::PlanarDraw::MaskExchanges {
     uint32_t* words_;  // of offset 0
     uint32_t k_planes_, nb_planes_;
     uint32_t latch_ = 0;
-    uint8_t mask_ = 0;
-    bool wrote_ = false;
+    int mask_ = -1;
 };
 
 inline Vga::PlanarDraw Vga::begin_planar() {

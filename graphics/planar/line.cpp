@@ -159,14 +159,14 @@ template <bool Down, bool Solid, class Pen>
     const int straight = 2 * minor;
     const int diagonal = 2 * (minor - major);
     int d = 2 * minor - major;
-    for (int i = 0;; ++i) {
+    for (int rows = major;; --rows) {  // row steps to come
         if constexpr (Solid) {
             pen.draw(PIXEL[bit]);
         } else {
             style = rotate_left(style);
             pen.write(style & PIXEL[bit]);
         }
-        if (i == major) break;
+        if (rows == 0) break;
         const int stays = d >> 31;  // all ones when x stays
         d += diagonal + (stays & (straight - diagonal));
         bit += static_cast<unsigned>(1 + stays);
