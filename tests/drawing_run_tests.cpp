@@ -17,6 +17,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/core/internal.h"
@@ -40,7 +41,8 @@ struct Access {
         exchange,
         self_move,
         seq_write,
-        store
+        store,
+        mask_exchanges
     } kind;
     uint16_t seg = 0, off = 0;
     uint8_t a = 0, b = 0;  // index and value, or the exchanged / stored value
@@ -48,6 +50,9 @@ struct Access {
     // gc_data_changed: the bit mask as the program knows it, -1 for not
     // known; THE_BIT_MASK until with_bit_masks puts the register's value in.
     int last = -1;
+    // mask_exchanges over off..count (the last offset): the exchanges, each
+    // an offset and a mask.
+    std::vector<std::pair<uint16_t, uint8_t>> steps = {};
 };
 constexpr int THE_BIT_MASK = -2;
 // a of a gc_data_changed: its value is the bit mask's (no write).
@@ -95,6 +100,25 @@ size_t round_length(Rng& rng) {
     return below(rng, 4) == 0 ? 1 + below(rng, 3) : below(rng, 80);
 }
 
+// A stretch of a segment (up to its last byte now and then) and exchanges
+// in it, the masks as a line's: a few kept from one to the next, none
+// empty or some, and sometimes none at all.
+Access mask_exchanges(Rng& rng) {
+    Access x{Access::mask_exchanges, pick_segment(rng), pick_offset(rng)};
+    const uint32_t room = 0xFFFFu - x.off;
+    x.count = x.off + (below(rng, 4) == 0 ? room : std::min(room, below(rng, 3000)));
+    const bool empties = below(rng, 4) == 0;
+    uint8_t mask = static_cast<uint8_t>(rng());
+    for (uint32_t i = below(rng, 6) == 0 ? 0 : 1 + below(rng, 60); i > 0; --i) {
+        if (below(rng, 3) != 0) mask = static_cast<uint8_t>(rng());
+        if (mask == 0 && !empties) mask = 0x80;
+        const uint32_t at = x.off + below(rng, x.count - x.off + 1);
+        x.steps.emplace_back(
+            below(rng, 8) == 0 ? static_cast<uint16_t>(x.count) : static_cast<uint16_t>(at), mask);
+    }
+    return x;
+}
+
 std::vector<Access> planar_accesses(Rng& rng) {
     std::vector<Access> out(round_length(rng));
     for (Access& x : out) {
@@ -120,8 +144,10 @@ std::vector<Access> planar_accesses(Rng& rng) {
             const uint8_t same = below(rng, 2) ? SAME_VALUE : 0;
             x = {Access::gc_data_changed,          0, 0, same, static_cast<uint8_t>(rng()), 0,
                  below(rng, 4) ? THE_BIT_MASK : -1};
-        } else {
+        } else if (r < 94) {
             x = {Access::self_move, pick_segment(rng), pick_offset(rng), 0, 0, pick_count(rng)};
+        } else {
+            x = mask_exchanges(rng);
         }
     }
     return out;
@@ -185,6 +211,9 @@ std::vector<Access> with_bit_masks(std::vector<Access> accesses, uint8_t bit_mas
                 if (x.last == THE_BIT_MASK) x.last = bit_mask;
                 if (x.b != x.last && index == gc::BIT_MASK) bit_mask = x.b;
                 break;
+            case Access::mask_exchanges:
+                if (!x.steps.empty() && index == gc::BIT_MASK) bit_mask = x.steps.back().second;
+                break;
             default:
                 break;
         }
@@ -221,6 +250,15 @@ std::vector<uint8_t> make_separately(const std::vector<Access>& accesses) {
             case Access::store:
                 dos::rep_stosb(x.seg, x.off, x.b, x.count);
                 break;
+            case Access::mask_exchanges: {
+                int last = -1;
+                for (const auto& [off, mask] : x.steps) {
+                    if (mask != last) dos::outp(port::GC_DATA, mask);
+                    last = mask;
+                    (void)dos::xchgb(x.seg, off, 0);
+                }
+                break;
+            }
         }
     }
     return read;
@@ -248,6 +286,13 @@ std::vector<uint8_t> make_planar_run(const std::vector<Access>& accesses) {
                     break;
                 case Access::self_move:
                     run.self_move(x.seg, x.off, x.count);
+                    break;
+                case Access::mask_exchanges:
+                    run.mask_exchanges(x.seg, x.off, static_cast<uint16_t>(x.count),
+                                       [&](auto& exchanges) {
+                                           for (const auto& [off, mask] : x.steps)
+                                               exchanges.mask_exchange(off, mask);
+                                       });
                     break;
                 default:
                     FAIL() << "not a planar access";
@@ -423,7 +468,16 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
              dos::outpw(port::GC_INDEX, 0x0100 | gc::MISC);
              new_set_bank(14);
          },
-         {{Access::exchange, 0xB000, 0x0010}, {Access::self_move, 0xAFFF, 0xFFF0, 0, 0, 0x40}},
+         {{Access::exchange, 0xB000, 0x0010},
+          {Access::self_move, 0xAFFF, 0xFFF0, 0, 0, 0x40},
+          {Access::mask_exchanges,
+           0xB000,
+           0x0000,
+           0,
+           0,
+           0xFFFF,
+           -1,
+           {{0x0010, 0x81}, {0xFFFF, 0x81}, {0x0000, 0x7E}}}},
          {{Access::exchange, 0xB000, 0x0010, 0, 7},
           {Access::seq_write, 0, 0, seq::MODE_CONTROL_1, pc::vga_bank::register_value(15)},
           {Access::exchange, 0xB000, 0x0010, 0, 8},
@@ -434,7 +488,24 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
         // Runs that wrap their offset at the end of the segment.
         {"offsets wrapping in the segment",
          [] { new_set_bank(1); },
-         {{Access::gc_data, 0, 0, 0, 0x3C}, {Access::self_move, 0xA000, 0xFFFE, 0, 0, 5}},
+         {{Access::gc_data, 0, 0, 0, 0x3C},
+          {Access::self_move, 0xA000, 0xFFFE, 0, 0, 5},
+          {Access::mask_exchanges,
+           0xA000,
+           0xFFF0,
+           0,
+           0,
+           0xFFFF,
+           -1,
+           {{0xFFFF, 0x01}, {0xFFF0, 0x02}}},
+          {Access::mask_exchanges,
+           0xAFFF,
+           0xFFF0,
+           0,
+           0,
+           0xFFFF,
+           -1,
+           {{0xFFFF, 0x04}, {0xFFF0, 0x04}}}},
          {{Access::store, 0xA000, 0xFFFE, 0, 3, 5}, {Access::exchange, 0xA000, 0xFFFF, 0, 4}}},
         // A data write while another index is selected reaches that register.
         {"data write to another index",
@@ -442,7 +513,15 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
              new_set_bank(0);
              dos::outp(port::GC_INDEX, gc::MODE);
          },
-         {{Access::gc_data, 0, 0, 0, 0x01},
+         {{Access::mask_exchanges,
+           0xA000,
+           0x0100,
+           0,
+           0,
+           0x0110,
+           -1,
+           {{0x0100, 0x08}, {0x0101, 0x08}, {0x0102, 0x00}}},
+          {Access::gc_data, 0, 0, 0, 0x01},
           {Access::exchange, 0xA000, 0x0100},
           {Access::gc_write, 0, 0, gc::MODE, 0x00},
           {Access::gc_write, 0, 0, gc::BIT_MASK, 0x81},
@@ -456,6 +535,19 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
          {{Access::exchange, 0xB000, 0x0000},
           {Access::exchange, 0x1000, 0x0020},
           {Access::self_move, 0x1000, 0x0000, 0, 0, 8},
+          {Access::mask_exchanges, 0xB000, 0x0000, 0, 0, 0x0020, -1, {{0x0010, 0xF0}}},
+          // The last byte one past the map's end, in a colour that shows.
+          {Access::gc_write, 0, 0, gc::SET_RESET, 0x0B},
+          {Access::gc_index, 0, 0, gc::BIT_MASK},
+          {Access::mask_exchanges,
+           0xAFFF,
+           0x0000,
+           0,
+           0,
+           0x0010,
+           -1,
+           {{0x000F, 0x11}, {0x0010, 0x22}}},
+          {Access::mask_exchanges, 0x1000, 0x0000, 0, 0, 0x0020, -1, {{0x0020, 0x0F}}},
           {Access::exchange, 0xA000, 0x0000}},
          {{Access::exchange, 0xB000, 0x0000, 0, 1},
           {Access::exchange, 0x1000, 0x0020, 0, 2},

@@ -2,7 +2,7 @@
 // Bresenham the driver draws row runs of, written here through the same
 // dos calls. Each line must make the same port writes in the same order
 // (bit masks included, a repeated one skipped), leave the same latches
-// (the last byte read), the same style_bits, and, over noise, the same
+// (the last byte read), registers and style_bits, and, over noise, the same
 // planes; under XOR a byte written twice or not at all shows in them.
 #include <gtest/gtest.h>
 
@@ -226,6 +226,7 @@ struct Drawing {
     std::vector<std::vector<uint64_t>> traces;
     std::vector<uint32_t> latches;
     std::vector<uint8_t> style_bits;
+    std::vector<pc::VgaRegisters> registers;
     std::vector<uint32_t> memory;  // every plane word of the adapter
 };
 
@@ -270,6 +271,7 @@ Drawing draw(headless::HeadlessPC& pc, const std::vector<Line>& lines, uint8_t w
         out.traces.push_back(std::move(trace));
         out.latches.push_back(m.vga().latches());
         out.style_bits.push_back(GraphState.style_bits);
+        out.registers.push_back(m.vga().registers());
     }
     m.trace_ports(false);
     out.memory = memory_of(m.vga());
@@ -299,6 +301,7 @@ void expect_same_as_reference(uint8_t mode_type, const std::vector<Line>& lines,
             ASSERT_EQ(got.traces[i], want.traces[i]);
             ASSERT_EQ(got.latches[i], want.latches[i]);
             ASSERT_EQ(got.style_bits[i], want.style_bits[i]);
+            ASSERT_TRUE(got.registers[i] == want.registers[i]) << "registers";
         }
         if (got.memory != want.memory) {
             const auto at =
@@ -422,7 +425,8 @@ TEST(planar_line_runs, random_lines_match_the_reference_in_every_mode_type) {
 }
 
 // ModeType 6: rows from 512 lie in the second 64 KB window, reached by the
-// row steps down and left by the steps up.
+// row steps down and left by the steps up; lines inside either window, up
+// to its first and last rows, keep to it.
 TEST(planar_line_runs, mode_6_lines_across_row_512_match_the_reference) {
     Random r{606};
     std::vector<Line> lines = {
@@ -435,6 +439,16 @@ TEST(planar_line_runs, mode_6_lines_across_row_512_match_the_reference) {
         const int16_t above = r.in(400, 511), below = r.in(512, 640);
         lines.push_back({r.in(0, 1023), down ? above : below, r.in(0, 1023), down ? below : above,
                          STYLES[i % 4]});
+    }
+    for (int i = 0; i < 200; ++i) {
+        const bool second = i % 2 == 0;
+        const auto row = [&] {
+            return i % 5 == 0
+                       ? static_cast<int16_t>(second ? 512 + 255 * r.below(2) : 511 * r.below(2))
+                   : second ? r.in(512, 767)
+                            : r.in(0, 511);
+        };
+        lines.push_back({r.in(0, 1023), row(), r.in(0, 1023), row(), STYLES[i % 4]});
     }
     expect_same_as_reference(6, lines);
 }

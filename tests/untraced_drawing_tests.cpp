@@ -43,6 +43,14 @@ std::vector<Slot> slots() {
                  GraphState.driver.put_pixel(x(r), y(r));
          }},
         {"draw_line", [=](Rng& r) { GraphState.driver.draw_line(x(r), y(r), x(r), y(r)); }},
+        {"draw_line, many short",
+         [=](Rng& r) {
+             for (int i = 0; i < 30; ++i) {
+                 const int16_t x0 = x(r), y0 = y(r);
+                 GraphState.driver.draw_line(x0, y0, static_cast<int16_t>(x0 + r() % 61 - 30),
+                                             static_cast<int16_t>(y0 + r() % 61 - 30));
+             }
+         }},
         {"horizontal line",
          [=](Rng& r) {
              const int16_t row = y(r);
