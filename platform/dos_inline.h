@@ -214,7 +214,7 @@ class PlanarCalls {
                                                Body&& body) {
         run_.mask_exchanges(
             seg, first, last, [&body](auto& x) __attribute__((always_inline)) {
-                Counted<std::remove_reference_t<decltype(x)>> counted{x};
+                Counted<std::remove_reference_t<decltype(x)>> counted{&x};
                 body(counted);
             });
     }
@@ -222,12 +222,12 @@ class PlanarCalls {
   private:
     template <class X>
     struct Counted {
-        X& x;
+        X* x;
         int last = -1;
         [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
             count(mask != last ? 2 : 1);
             last = mask;
-            x.mask_exchange(off, mask);
+            x->mask_exchange(off, mask);
         }
     };
 

@@ -504,19 +504,19 @@ class Machine::PlanarRun {
                 }
             }
         }
-        SeparateMaskExchanges x{*this, seg};
+        SeparateMaskExchanges x{this, seg};
         body(x);
     }
 
   private:
     struct SeparateMaskExchanges {
-        PlanarRun& run;
+        PlanarRun* run;
         uint16_t seg;
         int last = -1;
         [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
-            run.gc_data_changed(mask, last);
+            run->gc_data_changed(mask, last);
             last = mask;
-            run.exchange(seg, off);
+            run->exchange(seg, off);
         }
     };
 

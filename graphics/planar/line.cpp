@@ -14,9 +14,6 @@ namespace {
 inline uint8_t rotate_left(uint8_t v) {
     return static_cast<uint8_t>((v << 1) | (v >> 7));
 }
-inline uint8_t rotate_right(uint8_t v) {
-    return static_cast<uint8_t>((v >> 1) | (v << 7));
-}
 
 template <bool Down>
 inline void step_row(VideoPtr& p, uint16_t bytes) {
@@ -201,6 +198,21 @@ template <class Pen>
     return sloped_line_in<false>(pen, bit, dx, dy, style, step);
 }
 
+// A sloped line through a run's mask_exchanges, a function of its own: the
+// loop has the registers to itself. The exchanges' state goes in and comes
+// back by value.
+template <class Exchanges>
+struct Stretch {
+    Exchanges exchanges;
+    uint8_t style;
+};
+template <class Exchanges>
+[[gnu::noinline]] Stretch<Exchanges> stretch_line(Exchanges x, unsigned offset, unsigned bit,
+                                                  int dx, int dy, uint8_t style, uint16_t step) {
+    style = sloped_line(StretchPen<Exchanges>{x, offset}, bit, dx, dy, style, step);
+    return {x, style};
+}
+
 // Top to bottom with one mask; pixel i from the top is drawn when style bit
 // 7 - (i mod 8) is 1.
 template <class Run>
@@ -264,9 +276,9 @@ template <class A>
             run.mask_exchanges(
                 a.segment, static_cast<uint16_t>(first),
                 static_cast<uint16_t>(last), [&](auto& x) __attribute__((always_inline)) {
-                    style =
-                        sloped_line(StretchPen<std::remove_reference_t<decltype(x)>>{x, a.offset},
-                                    a.bit, dx, dy, style, step);
+                    auto drawn = stretch_line(x, a.offset, a.bit, dx, dy, style, step);
+                    x = drawn.exchanges;
+                    style = drawn.style;
                 });
         } else {
             style =
