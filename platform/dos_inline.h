@@ -174,8 +174,9 @@ inline bool close_requested() {
 //                                x.mask_exchange(off, mask) is
 //                                outp(3CFh, mask) unless mask equals the
 //                                mask of x's call before (always for the
-//                                first), then xchgb(seg, off, 0); every off
-//                                between first and last (first <= last)
+//                                first), then xchgb(seg, off, 0) (the byte
+//                                read unused); every off between first and
+//                                last (first <= last)
 // packed_run, the accesses of 256-colour drawing:
 //   run.seq_write(index, value)  outpw(3C4h, value << 8 | index)
 //   run.exchange(seg, off, v)    xchgb(seg, off, v), the byte read

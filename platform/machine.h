@@ -482,15 +482,14 @@ class Machine::PlanarRun {
         }
     }
     // Untraced, in the drawing state with the bit mask selected and the
-    // segment's bytes up to `last` inside the window, the accesses need no
-    // test each; else (and traced) they are the run's own gc_data_changed and
-    // exchange.
+    // whole segment inside the window, the accesses need no test each; else
+    // (and traced) they are the run's own gc_data_changed and exchange.
     template <class Body>
     [[gnu::always_inline]] void mask_exchanges(uint16_t seg, uint16_t first, uint16_t last,
                                                Body&& body) {
         if constexpr (!TRACED) {
             if (d_.gc_index == vga_gc::BIT_MASK && first <= last) [[likely]] {
-                if (uint32_t* words = d_.stretch(seg, last)) [[likely]] {
+                if (uint32_t* words = d_.whole_segment(seg)) [[likely]] {
                     if (d_.free_nb_planes == ~0u) {
                         Vga::PlanarDraw::MaskExchanges<true> x(d_, words);
                         body(x);

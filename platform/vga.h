@@ -574,11 +574,12 @@ struct Vga::PlanarDraw {
         if (at >= draw || count - 1 >= draw - at) return nullptr;
         return words + at;
     }
-    // The plane word of seg:0 when the fast case takes every byte from seg:0
-    // to seg:last, else nullptr; the window is left as it was.
-    [[gnu::always_inline]] uint32_t* stretch(uint16_t seg, uint16_t last) const {
+    // The plane word of seg:0 when the segment's whole 64 KB lies below
+    // `draw` (so that no offset can reach past it), else nullptr; the window
+    // is left as it was.
+    [[gnu::always_inline]] uint32_t* whole_segment(uint16_t seg) const {
         const uint32_t a = (uint32_t{seg} << 4) - base;  // huge below the map
-        if (a >= draw || last >= draw - a) return nullptr;
+        if (draw < 0x10000 || a > draw - 0x10000) return nullptr;
         return words + a;
     }
     template <bool REPLACE>
@@ -627,19 +628,19 @@ struct Vga::PlanarDraw {
     }
 };
 
-// Drawing exchanges in one stretch of a window (PlanarDraw::stretch), each
-// under a bit mask of its own that is stored before it, with the bit mask
-// index selected: the state they use in the caller's registers, handed back
-// to the drawing state at the end. REPLACE: every enabled bit under the
-// mask takes set/reset's (write_op replace, every plane from set/reset),
-// which needs the one word.
+// Drawing exchanges in a segment wholly inside the window
+// (PlanarDraw::whole_segment), each under a bit mask of its own that is
+// stored before it, with the bit mask index selected: the state they use in
+// the caller's registers, handed back to the drawing state at the end.
+// REPLACE: every enabled bit under the mask takes set/reset's (write_op
+// replace, every plane from set/reset), which needs the one word.
 template <bool REPLACE>
 class Vga::PlanarDraw::MaskExchanges {
   public:
     MaskExchanges(const PlanarDraw& d, uint32_t* words)
         : words_(words), k_planes_(d.free_k_planes), nb_planes_(d.free_nb_planes) {}
     // The bit mask stored, then the exchange of the byte at offset `off` of
-    // the stretch.
+    // the segment.
     [[gnu::always_inline]] void mask_exchange(uint16_t off, uint8_t mask) {
         const uint32_t m = vga_pipeline::replicate(mask);
         uint32_t* word = words_ + off;
