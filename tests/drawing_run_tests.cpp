@@ -101,8 +101,9 @@ size_t round_length(Rng& rng) {
 }
 
 // A stretch of a segment (up to its last byte now and then) and exchanges
-// in it, the masks as a line's: a few kept from one to the next, none
-// empty or some, and sometimes none at all.
+// in it, at its ends too: masks mostly new, a third kept from the exchange
+// before, empty ones in a quarter of the stretches; now and then no
+// exchange at all.
 Access mask_exchanges(Rng& rng) {
     Access x{Access::mask_exchanges, pick_segment(rng), pick_offset(rng)};
     const uint32_t room = 0xFFFFu - x.off;
@@ -536,7 +537,8 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
           {Access::exchange, 0x1000, 0x0020},
           {Access::self_move, 0x1000, 0x0000, 0, 0, 8},
           {Access::mask_exchanges, 0xB000, 0x0000, 0, 0, 0x0020, -1, {{0x0010, 0xF0}}},
-          // The last byte one past the map's end, in a colour that shows.
+          // A segment that ends past the map (AFFF:0010 is B000:0000), its
+          // bytes on either side, in a colour that shows.
           {Access::gc_write, 0, 0, gc::SET_RESET, 0x0B},
           {Access::gc_index, 0, 0, gc::BIT_MASK},
           {Access::mask_exchanges,
