@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "graphics/core/internal.h"
@@ -211,6 +212,33 @@ TEST(fill_polygon, a_self_crossing_bowtie_fills_both_lobes_even_odd) {
     EXPECT_EQ(fake.pixel(25, 20), 9);
     EXPECT_EQ(fake.pixel(20, 12), 0);  // between the lobes
     EXPECT_EQ(fake.pixel(20, 28), 0);
+}
+
+// The crossings of a line are paired in x order, so its spans come left to
+// right, each starting where the one before ended or after it. Edges that
+// end part way down the polygon (many, in random outlines of many vertices)
+// must not keep the others from their order.
+TEST(fill_polygon, the_spans_of_a_line_come_in_x_order_and_do_not_overlap) {
+    RecordingDriver fake(640, 480);
+    std::mt19937 rng(11);
+    for (int polygon = 0; polygon < 300; ++polygon) {
+        Polygon p;
+        const int vertices = 3 + static_cast<int>(rng() % 30);
+        for (int i = 0; i < vertices; ++i)
+            p.add(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
+        fake.calls.clear();
+        fill(p);
+        for (size_t i = 0; i < fake.calls.size(); ++i) {
+            const SlotCall& span = fake.calls[i];
+            ASSERT_EQ(span.kind, SlotCall::Kind::fill_rect);
+            ASSERT_EQ(span.b, span.d);
+            ASSERT_LE(span.a, span.c) << "polygon " << polygon << ", line " << span.b;
+            if (i == 0 || fake.calls[i - 1].b != span.b) continue;
+            ASSERT_GE(span.a, fake.calls[i - 1].c)
+                << "polygon " << polygon << ", line " << span.b << ": a span from " << span.a
+                << " after one to " << fake.calls[i - 1].c;
+        }
+    }
 }
 
 TEST(fill_polygon_world, whole_world_vertices_fill_as_their_screen_pixels) {

@@ -15,10 +15,19 @@ void install_driver_batches(const DriverBatches& batches) {
     driver_batches = &batches;
 }
 
-void fill_spans(const SpanRow* spans, uint16_t count) {
+bool fill_spans_batched() {
     const DriverBatches& b = *driver_batches;
-    if (b.fill_spans != nullptr && GraphState.driver.fill_rect == b.fill_rect) {
-        b.fill_spans(spans, count);
+    return b.fill_spans != nullptr && GraphState.driver.fill_rect == b.fill_rect;
+}
+
+bool put_pixels_batched() {
+    const DriverBatches& b = *driver_batches;
+    return b.put_pixels != nullptr && GraphState.driver.put_pixel == b.put_pixel;
+}
+
+void fill_spans(const SpanRow* spans, uint16_t count) {
+    if (fill_spans_batched()) {
+        driver_batches->fill_spans(spans, count);
         return;
     }
     for (uint16_t i = 0; i < count; ++i) {
@@ -26,6 +35,15 @@ void fill_spans(const SpanRow* spans, uint16_t count) {
         GraphState.pattern_row = s.pattern_row;
         GraphState.driver.fill_rect(s.x0, s.y, s.x1, s.y);
     }
+}
+
+void put_pixels(const PixelPoint* points, uint16_t count) {
+    if (put_pixels_batched()) {
+        driver_batches->put_pixels(points, count);
+        return;
+    }
+    for (uint16_t i = 0; i < count; ++i)
+        GraphState.driver.put_pixel(points[i].x, points[i].y);
 }
 
 bool draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy) {
@@ -85,4 +103,20 @@ bool GlyphCopies::read(const char* text, size_t count) {
         word |= bit;
     }
     return true;
+}
+
+SpanRow SpanBatch::buffer[SpanBatch::SIZE];
+
+void SpanBatch::flush() {
+    const uint8_t row = GraphState.pattern_row;
+    fill_spans(buffer, static_cast<uint16_t>(count_));
+    GraphState.pattern_row = row;
+    count_ = 0;
+}
+
+PixelPoint PixelBatch::buffer[PixelBatch::SIZE];
+
+void PixelBatch::flush() {
+    put_pixels(buffer, static_cast<uint16_t>(count_));
+    count_ = 0;
 }

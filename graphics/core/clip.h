@@ -88,6 +88,64 @@
     return false;
 }
 
+// The clip of a batch: point_clipped and the one-row rect_clipped, with the
+// box formed once for the whole batch as two ranges. On a virtual screen
+// with edges >= 0 (every ModeType's) a point is in the box exactly when
+// in_clip_box holds; a program's own negative edges take the tests above
+// (GraphState does not change during a batch). Clipping off is the range of
+// every coordinate, an empty box one that holds none.
+class BatchClip {
+  public:
+    BatchClip()
+        : general_(GraphState.clip_enabled != 0 &&
+                   (GraphState.virtual_max_x < 0 || GraphState.virtual_max_y < 0)) {
+        const ClipRect b = GraphState.clip_enabled != 0
+                               ? clip_box()
+                               : ClipRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
+        if (box_empty(b)) {
+            // Below every coordinate's distance from it: nothing passes.
+            x_lo_ = y_lo_ = 0x10000;
+            x_hi_ = y_hi_ = 0x10000;
+        } else {
+            x_lo_ = b.x0;
+            x_hi_ = b.x1;
+            y_lo_ = b.y0;
+            y_hi_ = b.y1;
+        }
+        x_span_ = static_cast<uint32_t>(x_hi_ - x_lo_);
+        y_span_ = static_cast<uint32_t>(y_hi_ - y_lo_);
+    }
+
+    [[gnu::always_inline]] bool point_clipped(int16_t x, int16_t y) const {
+        if (general_) [[unlikely]]
+            return ::point_clipped(x, y);
+        return !within(x, x_lo_, x_span_) || !within(y, y_lo_, y_span_);
+    }
+
+    // rect_clipped for the one-row rectangle (x0, y) - (x1, y).
+    [[gnu::always_inline]] bool row_clipped(int16_t& x0, int16_t y, int16_t& x1) const {
+        if (general_) [[unlikely]] {
+            int16_t y0 = y, y1 = y;
+            return ::rect_clipped(x0, y0, x1, y1);
+        }
+        if (x1 < x0) std::swap(x0, x1);
+        if (!within(y, y_lo_, y_span_) || x1 < x_lo_ || x0 > x_hi_) return true;
+        x0 = static_cast<int16_t>(std::max<int32_t>(x0, x_lo_));
+        x1 = static_cast<int16_t>(std::min<int32_t>(x1, x_hi_));
+        return false;
+    }
+
+  private:
+    // lo <= v <= lo + span.
+    [[gnu::always_inline]] static bool within(int16_t v, int32_t lo, uint32_t span) {
+        return static_cast<uint32_t>(v - lo) <= span;
+    }
+
+    bool general_;
+    int32_t x_lo_, x_hi_, y_lo_, y_hi_;
+    uint32_t x_span_, y_span_;
+};
+
 // The most rows of `row_bytes` bytes each that one call writes: `rows`, or as
 // many whole rows as `memory_bytes` (what video memory holds, per plane in the
 // planar modes) has room for, at least one. Drawing within the virtual screen

@@ -1,8 +1,10 @@
 // Outline shapes: rectangles, open polylines and axis-parallel ellipses.
 //
 // They compute no video addresses: every pixel goes through the draw_line or
-// put_pixel slot, so the driver of the current mode applies colour, write_op,
-// line_style and ClipRect, and the shapes work unchanged in every ModeType.
+// put_pixel slot (or the driver's batch standing for put_pixel), so the
+// driver of the current mode applies colour, write_op, line_style and
+// ClipRect, and the shapes work unchanged in every ModeType.
+#include "graphics/core/batches.h"
 #include "graphics/core/internal.h"
 
 // Four separate edges, each a complete draw_line (clipped, both ends drawn,
@@ -34,10 +36,11 @@ namespace {
 
 // One step of the outline: the ellipse_style bit that rotates out of bit 7
 // decides whether the step's mirror images are plotted. Images on an axis are
-// plotted once, so no pixel of the outline is plotted twice. `put_pixel` is
-// the slot, read once per ellipse (no slot changes the table).
-[[gnu::always_inline]] inline void plot_step(void (*put_pixel)(int16_t, int16_t), int16_t cx,
-                                             int16_t cy, int16_t x, int16_t y) {
+// plotted once, so no pixel of the outline is plotted twice. The pixels go
+// to the driver in batches (PixelBatch) while the put_pixel slot holds the
+// driver's own routine.
+[[gnu::always_inline]] inline void plot_step(PixelBatch& out, int16_t cx, int16_t cy, int16_t x,
+                                             int16_t y) {
     const uint8_t bits = GraphState.style_bits;
     GraphState.style_bits = static_cast<uint8_t>((bits << 1) | (bits >> 7));
     if ((bits & 0x80) == 0) return;
@@ -46,15 +49,15 @@ namespace {
     const auto py = static_cast<int16_t>(cy + y);
     const auto my = static_cast<int16_t>(cy - y);
     if (x != 0) {
-        put_pixel(px, py);
-        put_pixel(mx, py);
+        out.add(px, py);
+        out.add(mx, py);
         if (y != 0) {
-            put_pixel(px, my);
-            put_pixel(mx, my);
+            out.add(px, my);
+            out.add(mx, my);
         }
     } else {
-        put_pixel(cx, py);
-        if (y != 0) put_pixel(cx, my);
+        out.add(cx, py);
+        if (y != 0) out.add(cx, my);
     }
 }
 
@@ -68,7 +71,7 @@ namespace {
 // term below 2^48).
 void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
     GraphState.style_bits = GraphState.ellipse_style;
-    void (*const put_pixel)(int16_t, int16_t) = GraphState.driver.put_pixel;
+    PixelBatch out;
 
     const int64_t a2 = static_cast<int64_t>(rx) * rx;
     const int64_t b2 = static_cast<int64_t>(ry) * ry;
@@ -84,7 +87,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
 
     // Region 1: the outline is shallower than 45 degrees; x steps every time.
     while (px - py < 0) {
-        plot_step(put_pixel, cx, cy, x, y);
+        plot_step(out, cx, cy, x, y);
         if (p >= 0) {
             --y;
             py -= two_a2;
@@ -100,7 +103,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
 
     // Region 2: steeper than 45 degrees; y steps every time.
     while (y >= 0) {
-        plot_step(put_pixel, cx, cy, x, y);
+        plot_step(out, cx, cy, x, y);
         if (p < 0) {
             ++x;
             px += two_b2;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/internal.h"
 
 namespace {
@@ -60,9 +61,11 @@ void add_edge(int16_t next_y) {
 }
 
 // An active edge from its crossing on one line to the next line up.
-[[gnu::always_inline]] inline void step_up(PolygonEdge& e) {
+// True when it has then run out.
+[[gnu::always_inline]] inline bool step_up(PolygonEdge& e) {
     e.lines_left = static_cast<int16_t>(e.lines_left - 1);
     e.x -= e.dx_per_line;
+    return e.lines_left == 0;
 }
 
 // The sweep's counters are locals, so that they live in registers across the
@@ -71,56 +74,58 @@ void add_edge(int16_t next_y) {
 // With clipping off nothing cuts the spans, and a polygon far larger than the
 // screen would write the same video memory over and over for minutes: once
 // it has filled as many pixels as video memory has bytes, it fills no more.
+//
+// The spans go to the driver in batches (SpanBatch) while the fill_rect slot
+// holds the driver's own routine.
 void sweep() {
-    const DriverTable& d = GraphState.driver;
+    SpanBatch spans;
     const bool clipped = GraphState.clip_enabled != 0;
     int64_t budget = VIDEO_MEMORY_BYTES;  // pixels left to fill with clipping off
 
-    int first_edge = 0;  // first edge of the active range not yet exhausted
-    int last_edge = 0;   // last edge whose y_start the sweep has reached
+    int first_edge = 0;    // first edge of the active range
+    int last_edge = 0;     // last edge whose y_start the sweep has reached
+    bool ran_out = false;  // an edge of the range ran out on the line before
     // Wider than the 16-bit lines so that a polygon reaching y = -32768 ends.
     for (int y = edge_table[0].y_start; y >= ymin; --y) {
         while (last_edge < edge_count - 1 && edge_table[last_edge + 1].y_start >= y)
             ++last_edge;
-        while (first_edge < edge_count && edge_table[first_edge].lines_left == 0)
-            ++first_edge;
+        if (ran_out) {
+            // The edges that ran out leave the range, the rest keep their
+            // order: every edge of the range is then active on this line.
+            int kept = last_edge + 1;
+            for (int k = last_edge; k >= first_edge; --k) {
+                if (edge_table[k].lines_left != 0) edge_table[--kept] = edge_table[k];
+            }
+            first_edge = kept;
+            ran_out = false;
+        }
 
         // Insertion pass by x; the order of the line before is nearly right.
-        int active_count = 0;  // edges of the range with lines_left != 0 on this line
-        for (int k = first_edge; k <= last_edge; ++k) {
-            if (edge_table[k].lines_left == 0) continue;
-            ++active_count;
+        for (int k = first_edge + 1; k <= last_edge; ++k) {
             for (int j = k; j > first_edge && edge_table[j - 1].x > edge_table[j].x; --j) {
                 std::swap(edge_table[j - 1], edge_table[j]);
             }
         }
 
-        // Even-odd spans between consecutive active crossings. Each active
-        // edge then steps to the next line up, once its crossing is read:
-        // those of the spans here, the rest (past the last pair) after.
+        // Even-odd spans between consecutive crossings. Each edge then steps
+        // to the next line up, once its crossing is read: those of the spans
+        // here, the rest (past the last pair) after.
         int k = first_edge;
-        for (int pair = 0; pair < active_count / 2; ++pair) {
-            while (edge_table[k].lines_left == 0)
-                ++k;
-            PolygonEdge& a = edge_table[k++];
-            while (edge_table[k].lines_left == 0)
-                ++k;
-            PolygonEdge& b = edge_table[k++];
+        for (; k < last_edge; k += 2) {
+            PolygonEdge& a = edge_table[k];
+            PolygonEdge& b = edge_table[k + 1];
             const int16_t xa = to_pixel(a.x);
             const int16_t xb = to_pixel(b.x);
-            step_up(a);
-            step_up(b);
+            ran_out |= step_up(a);
+            ran_out |= step_up(b);
             if (!clipped) {
                 budget -= std::abs(int32_t{xb} - xa) + 1;
                 if (budget < 0) continue;
             }
-            const auto line = static_cast<int16_t>(y);
-            d.fill_rect(xa, line, xb, line);
+            spans.add(xa, xb, static_cast<int16_t>(y));
         }
         GraphState.pattern_row = static_cast<uint8_t>((GraphState.pattern_row + 1) & 7);
-        for (; k <= last_edge; ++k) {
-            if (edge_table[k].lines_left != 0) step_up(edge_table[k]);
-        }
+        if (k == last_edge) ran_out |= step_up(edge_table[k]);
     }
 }
 

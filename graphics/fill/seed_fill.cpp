@@ -14,6 +14,7 @@
 // the screen, and their points sort by x as unsigned words correctly.
 #include <algorithm>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/clip.h"
 #include "graphics/core/internal.h"
 
@@ -319,7 +320,7 @@ bool find_island(int16_t& x, int16_t& y) {
 // first line that gets a span uses the pattern_row current at the call, each
 // further line that gets one the next row.
 void fill_boundary_spans() {
-    const DriverTable& d = GraphState.driver;
+    SpanBatch spans;
     bool filled = false;
     int16_t filled_line = 0;
     for (uint16_t i = next_span(0); i < point_count; i = next_span(static_cast<uint16_t>(i + 2))) {
@@ -328,7 +329,7 @@ void fill_boundary_spans() {
         if (filled && a.y != filled_line) {
             GraphState.pattern_row = static_cast<uint8_t>((GraphState.pattern_row + 1) & 7);
         }
-        d.fill_rect(static_cast<int16_t>(a.x + 1), a.y, static_cast<int16_t>(b.x - 1), a.y);
+        spans.add(static_cast<int16_t>(a.x + 1), static_cast<int16_t>(b.x - 1), a.y);
         filled = true;
         filled_line = a.y;
     }

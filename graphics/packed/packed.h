@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/internal.h"
 #include "platform/vga_ports.h"
 
@@ -188,6 +189,9 @@ template <Via V>
 void draw_char(int16_t code, int16_t x, int16_t y);
 // draw_char for each byte of text (DriverBatches::draw_chars).
 void draw_chars(const char* text, size_t count, int16_t x, int16_t y, uint16_t dx, uint16_t dy);
+// Batches (graphics/core/batches.h) of put_pixel and fill_rect<Via::run>.
+void put_pixels(const PixelPoint* points, uint16_t count);
+void fill_spans(const SpanRow* spans, uint16_t count);
 
 // The other slot routines (the DriverTable packed_driver holds them).
 void begin_draw();

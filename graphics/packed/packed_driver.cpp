@@ -107,6 +107,29 @@ void end_draw() {
     dos::xchgb(GraphState.video_seg, offset, GraphState.colour);
 }
 
+// Each point as put_pixel draws it. Under replace they share one run, with
+// what put_pixel reads of GraphState read once before it; under the other
+// write_ops the run's exchanges would each take its slow path, so they are
+// put_pixel's separate calls.
+[[gnu::flatten]] void put_pixels(const PixelPoint* points, uint16_t count) {
+    if (count == 0) return;
+    if (GraphState.write_op != WRITE_REPLACE) {
+        for (const PixelPoint* p = points; p != points + count; ++p)
+            put_pixel(p->x, p->y);
+        return;
+    }
+    const BatchClip clip;
+    const uint16_t seg = GraphState.video_seg;
+    const uint16_t line_bytes = GraphState.bytes_per_line;
+    const uint8_t colour = GraphState.colour;
+    dos::packed_run([&](auto& run) __attribute__((always_inline)) {
+        for (const PixelPoint* p = points; p != points + count; ++p) {
+            if (clip.point_clipped(p->x, p->y)) continue;
+            run.exchange(seg, cursor_at(run, p->x, p->y, line_bytes).offset, colour);
+        }
+    });
+}
+
 // The drawing routines below are flattened too, so that the run and what it
 // calls are compiled into them and the adapter's state stays in registers.
 // Under write_ops other than replace a run would take its slow path on every
@@ -277,6 +300,66 @@ template <Via V>
     GraphState.style_bits = style;
 }
 
+namespace {
+
+// What fill_rect reads of GraphState beyond the clip.
+struct Fill {
+    Pen pen;
+    uint16_t line_bytes;
+    bool solid;  // replace with a solid pattern: every row a store
+    uint8_t pattern[8];
+
+    static Fill current() {
+        Fill f{{GraphState.video_seg, GraphState.fill_colour, GraphState.write_op == WRITE_REPLACE},
+               GraphState.bytes_per_line,
+               false,
+               {}};
+        std::copy(GraphState.fill_pattern, GraphState.fill_pattern + 8, f.pattern);
+        static constexpr uint8_t SOLID[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        f.solid = f.pen.replace && std::equal(f.pattern, f.pattern + 8, SOLID);
+        return f;
+    }
+};
+
+// `rows` rows of `width` pixels from (x0, y0), each a store; the cursor ends
+// a row below the last, as the row walk leaves it.
+template <class Run>
+[[gnu::always_inline]] inline void solid_rows(Run& run, const Fill& f, int16_t x0, int16_t y0,
+                                              uint32_t width, uint32_t rows) {
+    const int32_t row_advance = int32_t{f.line_bytes} - static_cast<int32_t>(width);
+    Cursor at = cursor_at(run, x0, y0, f.line_bytes);
+    if (row_advance == 0) {
+        // Whole rows: one run of video memory, stored bank by bank.
+        store_run(run, f.pen, at, width * rows);
+        return;
+    }
+    for (uint32_t row = 0; row < rows; ++row) {
+        store_run(run, f.pen, at, width);
+        at.advance(run, row_advance);
+    }
+}
+
+// The same rows under the pattern from row r on, tied to the screen.
+template <class Run>
+[[gnu::always_inline]] inline void pattern_rows(Run& run, const Fill& f, int16_t x0, int16_t y0,
+                                                uint32_t width, uint32_t rows, unsigned r) {
+    const int32_t row_advance = int32_t{f.line_bytes} - static_cast<int32_t>(width);
+    const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
+    Cursor at = cursor_at(run, x0, y0, f.line_bytes);
+    for (uint32_t row = 0; row < rows; ++row) {
+        draw_span(run, f.pen, at, width, rotate_left(f.pattern[r], align));
+        r = (r + 1) & 7;  // the pattern has 8 rows
+        at.advance(run, row_advance);
+    }
+}
+
+// Pixels of a row from x0 to x1 (ordered).
+inline uint32_t row_width(int16_t x0, int16_t x1) {
+    return static_cast<uint32_t>(int32_t{x1} - x0 + 1);
+}
+
+}  // namespace
+
 // Clipped to the exact intersection with the clip (clip_rect); corners whose
 // y order is reversed once x is ordered give no rows. With clipping off, a
 // rectangle with more pixels than video memory has bytes keeps its top rows.
@@ -288,44 +371,52 @@ template <Via V>
         return;
     }
     if (rect_clipped(x0, y0, x1, y1)) return;
-    const uint32_t width = static_cast<uint32_t>(int32_t{x1} - x0 + 1);  // pixels
+    const uint32_t width = row_width(x0, x1);
     const uint32_t rows =
         rows_within_memory(static_cast<uint32_t>(int32_t{y1} - y0 + 1), width, VIDEO_MEMORY_BYTES);
-    const uint16_t line_bytes = GraphState.bytes_per_line;
-    const int32_t row_advance = int32_t{line_bytes} - static_cast<int32_t>(width);
-    const Pen pen{GraphState.video_seg, GraphState.fill_colour,
-                  GraphState.write_op == WRITE_REPLACE};
-    uint8_t pattern[8];
-    std::copy(GraphState.fill_pattern, GraphState.fill_pattern + 8, pattern);
-    static constexpr uint8_t SOLID[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    if (pen.replace && std::equal(pattern, pattern + 8, SOLID)) {
+    const Fill f = Fill::current();
+    if (f.solid) {
         // One row (a polygon's or ellipse's span) is one block store.
         access<V>(
             rows > 1, [&](auto& run) __attribute__((always_inline)) {
-                Cursor at = cursor_at(run, x0, y0, line_bytes);
-                if (row_advance == 0) {
-                    // Whole rows: one run of video memory, stored bank by bank.
-                    store_run(run, pen, at, width * rows);
-                    return;
-                }
-                for (uint32_t row = 0; row < rows; ++row) {
-                    store_run(run, pen, at, width);
-                    at.advance(run, row_advance);
-                }
+                solid_rows(run, f, x0, y0, width, rows);
             });
         return;
     }
-    const unsigned align = static_cast<uint16_t>(x0) & 7;  // screen-aligned pattern
-    unsigned r = GraphState.pattern_row & 7;               // the pattern has 8 rows
+    const unsigned r = GraphState.pattern_row & 7;
     access<V>(
-        true, [&](auto& run) __attribute__((always_inline)) {
-            Cursor at = cursor_at(run, x0, y0, line_bytes);
-            for (uint32_t row = 0; row < rows; ++row) {
-                draw_span(run, pen, at, width, rotate_left(pattern[r], align));
-                r = (r + 1) & 7;
-                at.advance(run, row_advance);
+        true, [&](auto& run)
+                  __attribute__((always_inline)) { pattern_rows(run, f, x0, y0, width, rows, r); });
+}
+
+// Each span as fill_rect(x0, y, x1, y) under its pattern row draws it. Under
+// replace they share one run, with what fill_rect reads of GraphState read
+// once before it; the other write_ops take fill_rect's separate calls.
+void fill_spans(const SpanRow* spans, uint16_t count) {
+    if (count == 0) return;
+    if (GraphState.write_op != WRITE_REPLACE) {
+        for (const SpanRow* s = spans; s != spans + count; ++s) {
+            GraphState.pattern_row = s->pattern_row;
+            fill_rect<Via::calls>(s->x0, s->y, s->x1, s->y);
+        }
+        return;
+    }
+    const BatchClip clip;
+    const Fill f = Fill::current();
+    dos::packed_run([&](auto& run) __attribute__((always_inline)) {
+        for (const SpanRow* s = spans; s != spans + count; ++s) {
+            int16_t x0 = s->x0, x1 = s->x1;
+            const int16_t y0 = s->y;
+            if (clip.row_clipped(x0, y0, x1)) continue;
+            // One row is within video memory whatever its width.
+            if (f.solid) {
+                solid_rows(run, f, x0, y0, row_width(x0, x1), 1);
+            } else {
+                pattern_rows(run, f, x0, y0, row_width(x0, x1), 1, s->pattern_row & 7u);
             }
-        });
+        }
+    });
+    GraphState.pattern_row = spans[count - 1].pattern_row;
 }
 
 template void draw_line<Via::run>(int16_t, int16_t, int16_t, int16_t);
@@ -393,8 +484,10 @@ const DriverTable packed_driver = {
 
 const DriverBatches packed_batches = {
     .fill_rect = packed::fill_rect<packed::Via::run>,
-    .fill_spans = nullptr,
+    .fill_spans = packed::fill_spans,
     .pixel_address = packed_pixel_address,
     .draw_char = packed::draw_char<packed::Via::run>,
     .draw_chars = packed::draw_chars,
+    .put_pixel = packed::put_pixel,
+    .put_pixels = packed::put_pixels,
 };

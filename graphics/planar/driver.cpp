@@ -26,6 +26,19 @@ constexpr DriverTable table(PixelAddress (*pixel_address)(int16_t, int16_t)) {
     };
 }
 
+template <class A>
+constexpr DriverBatches batches(PixelAddress (*pixel_address)(int16_t, int16_t)) {
+    return {
+        .fill_rect = planar::fill_rect<A>,
+        .fill_spans = planar::fill_spans<A>,
+        .pixel_address = pixel_address,
+        .draw_char = planar::draw_char,
+        .draw_chars = planar::draw_chars<A>,
+        .put_pixel = planar::put_pixel<A>,
+        .put_pixels = planar::put_pixels<A>,
+    };
+}
+
 }  // namespace
 
 PixelAddress planar_pixel_address(int16_t x, int16_t y) {
@@ -39,17 +52,6 @@ PixelAddress planar_pixel_address_1024(int16_t x, int16_t y) {
 const DriverTable planar_driver = table<planar::RowAddressing>(planar_pixel_address);
 const DriverTable planar_driver_1024 = table<planar::WideAddressing>(planar_pixel_address_1024);
 
-const DriverBatches planar_batches = {
-    .fill_rect = planar::fill_rect<planar::RowAddressing>,
-    .fill_spans = nullptr,
-    .pixel_address = planar_pixel_address,
-    .draw_char = planar::draw_char,
-    .draw_chars = planar::draw_chars<planar::RowAddressing>,
-};
-const DriverBatches planar_batches_1024 = {
-    .fill_rect = planar::fill_rect<planar::WideAddressing>,
-    .fill_spans = nullptr,
-    .pixel_address = planar_pixel_address_1024,
-    .draw_char = planar::draw_char,
-    .draw_chars = planar::draw_chars<planar::WideAddressing>,
-};
+const DriverBatches planar_batches = batches<planar::RowAddressing>(planar_pixel_address);
+const DriverBatches planar_batches_1024 =
+    batches<planar::WideAddressing>(planar_pixel_address_1024);

@@ -16,15 +16,38 @@ void end_draw() {
     gc_write(gc::BIT_MASK, 0xFF);
 }
 
+namespace {
+// The bit mask, set/reset, and a drawing write of the pixel's byte.
+template <class Run>
+[[gnu::always_inline]] inline void pixel(Run& run, const PixelAddress& a, uint8_t colour) {
+    run.gc_write(gc::BIT_MASK, a.mask);
+    run.gc_write(gc::SET_RESET, colour);
+    latch_write(run, video_ptr(a));
+}
+}  // namespace
+
 // Three accesses: the dos calls themselves (a run's set-up costs more).
 template <class A>
 void put_pixel(int16_t x, int16_t y) {
     if (point_clipped(x, y)) return;
-    const PixelAddress a = A::pixel_address(x, y);
     DirectCalls calls;
-    calls.gc_write(gc::BIT_MASK, a.mask);
-    calls.gc_write(gc::SET_RESET, GraphState.colour);
-    latch_write(calls, video_ptr(a));
+    pixel(calls, A::pixel_address(x, y), GraphState.colour);
+}
+
+// Each point as put_pixel draws it, all in one run, with what put_pixel reads
+// of GraphState read once before it.
+template <class A>
+[[gnu::flatten]] void put_pixels(const PixelPoint* points, uint16_t count) {
+    if (count == 0) return;
+    const BatchClip clip;
+    const uint8_t colour = GraphState.colour;
+    const A addressing = A::current();
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        for (const PixelPoint* p = points; p != points + count; ++p) {
+            if (clip.point_clipped(p->x, p->y)) continue;
+            pixel(run, addressing.address(p->x, p->y), colour);
+        }
+    });
 }
 
 namespace {
@@ -52,6 +75,8 @@ uint8_t get_pixel(int16_t x, int16_t y) {
 
 template void put_pixel<RowAddressing>(int16_t, int16_t);
 template void put_pixel<WideAddressing>(int16_t, int16_t);
+template void put_pixels<RowAddressing>(const PixelPoint*, uint16_t);
+template void put_pixels<WideAddressing>(const PixelPoint*, uint16_t);
 template uint8_t get_pixel<RowAddressing>(int16_t, int16_t);
 template uint8_t get_pixel<WideAddressing>(int16_t, int16_t);
 

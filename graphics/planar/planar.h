@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/core/batches.h"
 #include "graphics/core/clip.h"
 #include "graphics/core/internal.h"
 #include "platform/vga_ports.h"
@@ -116,19 +117,40 @@ namespace detail {
 }
 }  // namespace detail
 
+// Each takes what it reads of GraphState once (current) and addresses pixels
+// from that: a batch keeps it across its run.
+//
 // ModeTypes 0, 1 and 5: rows of bytes_per_line bytes, all in the first window.
 struct RowAddressing {
+    uint16_t segment;
+    uint16_t bytes_per_line;
+
+    [[gnu::always_inline]] static RowAddressing current() {
+        return {GraphState.video_seg, GraphState.bytes_per_line};
+    }
+    [[gnu::always_inline]] PixelAddress address(int16_t x, int16_t y) const {
+        const auto row = static_cast<uint16_t>(int32_t{y} * bytes_per_line);
+        return detail::address_in_row(segment, row, x);
+    }
     [[gnu::always_inline]] static PixelAddress pixel_address(int16_t x, int16_t y) {
-        const auto row = static_cast<uint16_t>(int32_t{y} * GraphState.bytes_per_line);
-        return detail::address_in_row(GraphState.video_seg, row, x);
+        return current().address(x, y);
     }
 };
 
 // ModeType 6: rows of 128 bytes, rows 512 and below in the second window.
 struct WideAddressing {
+    uint16_t segment;
+    uint16_t segment2;
+
+    [[gnu::always_inline]] static WideAddressing current() {
+        return {GraphState.video_seg, GraphState.video_seg2};
+    }
+    [[gnu::always_inline]] PixelAddress address(int16_t x, int16_t y) const {
+        return detail::address_in_row(y >= 512 ? segment2 : segment, static_cast<uint16_t>(y * 128),
+                                      x);
+    }
     [[gnu::always_inline]] static PixelAddress pixel_address(int16_t x, int16_t y) {
-        const uint16_t segment = y >= 512 ? GraphState.video_seg2 : GraphState.video_seg;
-        return detail::address_in_row(segment, static_cast<uint16_t>(y * 128), x);
+        return current().address(x, y);
     }
 };
 
@@ -147,12 +169,17 @@ struct Span {
 
 // The span from (x0, y) to (x1, y), x0 <= x1, both in pixels.
 template <class Addressing>
-[[gnu::always_inline]] inline Span span_setup(int16_t x0, int16_t y, int16_t x1) {
-    const PixelAddress a = Addressing::pixel_address(x0, y);
+[[gnu::always_inline]] inline Span span_setup(const Addressing& addressing, int16_t x0, int16_t y,
+                                              int16_t x1) {
+    const PixelAddress a = addressing.address(x0, y);
     const uint16_t first = static_cast<uint16_t>(x0) >> 3;
     const uint16_t last = static_cast<uint16_t>(x1) >> 3;
     return {video_ptr(a), static_cast<uint8_t>(0xFF >> (x0 & 7)),
             static_cast<uint8_t>(0xFF << (7 - (x1 & 7))), static_cast<uint16_t>(last - first)};
+}
+template <class Addressing>
+[[gnu::always_inline]] inline Span span_setup(int16_t x0, int16_t y, int16_t x1) {
+    return span_setup(Addressing::current(), x0, y, x1);
 }
 // Writes one row, each edge mask ANDed with the pattern byte. Expects the
 // bit mask index (08h) selected and set/reset holding the colour; leaves the
@@ -212,6 +239,11 @@ template <class Addressing>
 uint8_t get_pixel(int16_t x, int16_t y);
 template <class Addressing>
 void fill_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// Batches (graphics/core/batches.h) of put_pixel and fill_rect.
+template <class Addressing>
+void put_pixels(const PixelPoint* points, uint16_t count);
+template <class Addressing>
+void fill_spans(const SpanRow* spans, uint16_t count);
 template <class Addressing>
 int16_t scan_border(int16_t x, int16_t y, uint16_t border_colour);
 void draw_char(int16_t code, int16_t x, int16_t y);

@@ -130,6 +130,15 @@ template <class Run>
                     span.right_mask, pattern);
 }
 
+// A rectangle of one row, set/reset first and the bit mask index selected.
+template <class Run>
+[[gnu::always_inline]] inline void one_row(Run& run, const Span& span, uint8_t colour,
+                                           uint8_t pattern) {
+    run.gc_write(gc::SET_RESET, colour);
+    run.gc_index(gc::BIT_MASK);
+    single_row(run, span, pattern);
+}
+
 }  // namespace
 
 // Rows take FillPattern rows from pattern_row on, cycling through the eight;
@@ -155,13 +164,10 @@ template <class A>
     const unsigned first_row = GraphState.pattern_row & 7u;
     const uint16_t step = GraphState.bytes_per_line;
     if (rows == 1) {
-        const uint8_t pattern = GraphState.fill_pattern[first_row];
         // A few accesses: the dos calls themselves (a run's set-up costs
         // as much as it saves).
         DirectCalls calls;
-        calls.gc_write(gc::SET_RESET, colour);
-        calls.gc_index(gc::BIT_MASK);
-        single_row(calls, span, pattern);
+        one_row(calls, span, colour, GraphState.fill_pattern[first_row]);
         return;
     }
     Column columns[3];
@@ -192,7 +198,32 @@ template <class A>
     });
 }
 
+// Each span as fill_rect(x0, y, x1, y) under its pattern row draws it, all in
+// one run. What fill_rect reads of GraphState is read once before the run:
+// no span changes it, and the run's stores would make the compiler read it
+// again for each span.
+template <class A>
+[[gnu::flatten]] void fill_spans(const SpanRow* spans, uint16_t count) {
+    if (count == 0) return;
+    const BatchClip clip;
+    const uint8_t colour = GraphState.fill_colour;
+    uint8_t pattern[8];
+    std::memcpy(pattern, GraphState.fill_pattern, sizeof pattern);
+    const A addressing = A::current();
+    dos::planar_run([&](auto& run) __attribute__((always_inline)) {
+        for (const SpanRow* s = spans; s != spans + count; ++s) {
+            int16_t x0 = s->x0, x1 = s->x1;
+            const int16_t y0 = s->y;
+            if (clip.row_clipped(x0, y0, x1)) continue;
+            one_row(run, span_setup(addressing, x0, y0, x1), colour, pattern[s->pattern_row & 7u]);
+        }
+    });
+    GraphState.pattern_row = spans[count - 1].pattern_row;
+}
+
 template void fill_rect<RowAddressing>(int16_t, int16_t, int16_t, int16_t);
 template void fill_rect<WideAddressing>(int16_t, int16_t, int16_t, int16_t);
+template void fill_spans<RowAddressing>(const SpanRow*, uint16_t);
+template void fill_spans<WideAddressing>(const SpanRow*, uint16_t);
 
 }  // namespace planar
