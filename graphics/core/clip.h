@@ -166,18 +166,11 @@ class BatchClip {
 // never covers more pixels than video memory has bytes.
 class CharClip {
   public:
-    CharClip() {
+    CharClip() : clipping_(GraphState.clip_enabled != 0), box_(clip_box()) {
         const GraphStateRecord& g = GraphState;
         lines_ = uint32_t{g.char_height} * g.text_vscale;
         width_ = 8u * g.text_hscale;
-        clipping_ = g.clip_enabled != 0;
         if (!clipping_) lines_ = rows_within_memory(lines_, width_, VIDEO_MEMORY_BYTES);
-        max_x_ = g.virtual_max_x;
-        max_y_ = g.virtual_max_y;
-        x0_ = g.clip_x0;
-        y0_ = g.clip_y0;
-        x1_ = g.clip_x1;
-        y1_ = g.clip_y1;
     }
     // True when the character at (x, y) is rejected; else the scan lines and
     // the pixels across of each that are drawn.
@@ -187,21 +180,16 @@ class CharClip {
             width = width_;
             return false;
         }
-        // in_clip_box, from the copies.
-        const auto u = [](int16_t v) { return static_cast<uint16_t>(v); };
-        if (!(u(x) <= u(max_x_) && u(y) <= u(max_y_) && x >= x0_ && x <= x1_ && y >= y0_ &&
-              y <= y1_))
-            return true;
-        // The box's right and bottom edges (clip_box); the corner lies inside.
-        const int16_t right = std::min(x1_, max_x_);
-        const int16_t bottom = std::min(y1_, max_y_);
-        lines = std::min<uint32_t>(lines_, static_cast<uint32_t>(bottom - y + 1));
-        width = std::min<uint32_t>(width_, static_cast<uint32_t>(right - x + 1));
+        if (corner_.point_clipped(x, y)) return true;
+        // The corner lies inside, so the box is not empty.
+        lines = std::min<uint32_t>(lines_, static_cast<uint32_t>(box_.y1 - y + 1));
+        width = std::min<uint32_t>(width_, static_cast<uint32_t>(box_.x1 - x + 1));
         return false;
     }
 
   private:
     uint32_t lines_, width_;  // the whole glyph
     bool clipping_;
-    int16_t max_x_, max_y_, x0_, y0_, x1_, y1_;
+    BatchClip corner_;
+    ClipRect box_;
 };
