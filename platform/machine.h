@@ -365,6 +365,8 @@ class Machine {
 // String instructions wholly inside the VGA window go straight to the
 // adapter; everything else (RAM, wraps, the tick cell) takes the slow path.
 [[gnu::always_inline]] inline void Machine::fill8(uint32_t linear, uint8_t value, uint32_t count) {
+    if (vga_.fast_fill(linear, value, count)) [[likely]]
+        return;
     const uint32_t window = linear - Vga::WINDOW_BASE;
     if (window < Vga::WINDOW_SIZE && count <= Vga::WINDOW_SIZE - window) {
         vga_.mem_fill(window, value, count);

@@ -263,6 +263,10 @@ class Vga {
     // itself). False, with nothing done, where no such case applies.
     bool fast_read(uint32_t linear_address, uint8_t& value);
     bool fast_exchange(uint32_t linear_address, uint8_t value, uint8_t& old);
+    // rep stosb of `count` bytes from a linear address where mem_fill would
+    // store them straight (linear chain-4, the byte itself into every plane
+    // and bit, before the bank's wrap): the packed driver's solid rows.
+    bool fast_fill(uint32_t linear_address, uint8_t value, uint32_t count);
     // rep movsb of `count` planar bytes onto themselves from a linear
     // address (the planar driver's span middles), as word operations.
     bool fast_self_move(uint32_t linear_address, uint32_t count);
@@ -846,6 +850,22 @@ inline void Vga::end(const PackedDraw& d) {
     latches_.load_planar(latch);
     word = vga_pipeline::write_back_free(decoded_.write, latch);
     old = static_cast<uint8_t>(latch >> decoded_.read_shift);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool Vga::fast_fill(uint32_t linear_address, uint8_t value,
+                                                  uint32_t count) {
+    const FastBounds& f = decoded_.fast;
+    const uint32_t a = linear_address - f.base;
+    // The bound also asks for read mode 0, which a store does not need; the
+    // rare fill in read mode 1 takes mem_fill. count - 1 wraps for 0.
+    if (a >= f.chain4_draw || count - 1 >= f.chain4_draw - a ||
+        decoded_.write.store_mask32 != ~0u)
+        return false;
+    const uint32_t first = f.byte + a;
+    latches_.before_store_run(mem_.data(), first, count);
+    dirty_ = true;
+    std::memset(bytes() + first, value, count);
     return true;
 }
 

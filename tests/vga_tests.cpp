@@ -1330,6 +1330,47 @@ TEST(vga_fast_paths, equal_read_and_write_of_the_byte) {
     EXPECT_GT(fast_moves, 100);
 }
 
+// The straight fill by linear address stores what the byte loop of writes
+// does (memory, latches lazy or not, dirty), and declines, doing nothing,
+// wherever it does not apply: other layouts, masks, functions, read mode 1,
+// the map's end and the bank's wrap round video memory.
+TEST(vga_fast_paths, fill_equals_byte_loop_where_taken) {
+    std::mt19937 rng(7890);
+    int taken = 0, declined = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Vga fast;
+        randomise(fast, rng);
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t offset = random_offset(fast, rng), count = random_count(rng);
+            // Now and then the latches loaded (lazily, in chain-4) from a
+            // byte the fill covers, or from just beside it.
+            if (rng() % 3 == 0)
+                fast.mem_read(offset + (count != 0 ? rng() % (count + 4) : 0) - 2);
+            fast.clear_dirty();
+            const Vga before = fast;
+            Vga slow = fast;
+            const uint8_t value = static_cast<uint8_t>(rng());
+            if (fast.fast_fill(Vga::WINDOW_BASE + offset, value, count)) {
+                ++taken;
+            } else {
+                ++declined;
+                expect_same_state(fast, before);  // nothing done
+                EXPECT_FALSE(fast.dirty());
+                fast.mem_fill(offset, value, count);
+            }
+            for (uint32_t k = 0; k < count; ++k)
+                slow.mem_write(offset + k, value);
+            expect_same_state(fast, slow);
+            EXPECT_EQ(fast.dirty(), slow.dirty());
+            EXPECT_TRUE(fast.decoded() == slow.decoded());
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(taken, 40);  // both ways were taken
+    EXPECT_GT(declined, 400);
+}
+
 }  // namespace
 
 // The decoded write state follows every register whatever the order they are

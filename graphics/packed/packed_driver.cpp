@@ -242,12 +242,11 @@ template <bool SOLID, class Run>
     }
 }
 
-}  // namespace
-
+// Any line: clipped, then drawn by its kind.
 template <Via V>
-[[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+[[gnu::noinline, gnu::flatten]] void any_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (V == Via::run && GraphState.write_op != WRITE_REPLACE) {
-        draw_line<Via::calls>(x1, y1, x2, y2);
+        any_line<Via::calls>(x1, y1, x2, y2);
         return;
     }
     if (line_clipped(x1, y1, x2, y2)) return;  // clip_line, its common case in line
@@ -298,6 +297,30 @@ template <Via V>
             }
         });
     GraphState.style_bits = style;
+}
+
+}  // namespace
+
+// A solid horizontal line under replace wholly inside the clip box (the
+// common case of outlines) is a block store or two, made from here without
+// the set-up any_line's other kinds need; the rest, and a line in one pixel
+// (an exchange), takes any_line. With the ends ordered, left >= x0 and
+// right <= x1 of the box put both inside.
+template <Via V>
+[[gnu::flatten]] void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (y1 == y2 && x1 != x2 && GraphState.line_style == 0xFF &&
+        GraphState.write_op == WRITE_REPLACE) {
+        const int16_t left = std::min(x1, x2);
+        const int16_t right = std::max(x1, x2);
+        if (GraphState.clip_enabled == 0 || rect_in_clip_box(left, y1, right, y1)) {
+            Calls calls;
+            Cursor at = cursor_at(calls, left, y1, GraphState.bytes_per_line);
+            store_run(calls, line_pen(), at, static_cast<uint32_t>(int32_t{right} - left) + 1);
+            GraphState.style_bits = 0xFF;
+            return;
+        }
+    }
+    any_line<V>(x1, y1, x2, y2);
 }
 
 namespace {
