@@ -313,10 +313,11 @@ template <Via V>
         const int16_t left = std::min(x1, x2);
         const int16_t right = std::max(x1, x2);
         if (GraphState.clip_enabled == 0 || rect_in_clip_box(left, y1, right, y1)) {
+            // First, so that the store can end the routine.
+            GraphState.style_bits = 0xFF;
             Calls calls;
             Cursor at = cursor_at(calls, left, y1, GraphState.bytes_per_line);
             store_run(calls, line_pen(), at, static_cast<uint32_t>(int32_t{right} - left) + 1);
-            GraphState.style_bits = 0xFF;
             return;
         }
     }
