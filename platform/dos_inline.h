@@ -257,6 +257,27 @@ class PackedCalls {
 };
 }  // namespace detail
 
+// One row of 16-colour drawing writes in one call, for a routine whose work
+// is a row alone (a run's set-up would cost it more than the run saves).
+// With the graphics controller's bit mask index (08h) selected at 3CEh,
+// try_planar_row(seg, off, row) stands for, in this order,
+//   row.left:   outp(3CFh, row.left_mask);   xchgb(seg, off, 0); ++off
+//   row.middle: outp(3CFh, row.middle_mask); rep_movsb(seg, off, seg, off,
+//               row.middle); off += row.middle
+//   row.right:  outp(3CFh, row.right_mask);  xchgb(seg, off, 0)
+// the bytes read dropped, and returns true, where the machine has a fast
+// case for it: the port trace off, the row's bytes inside seg's 64 KB from
+// off on, and each of them an exchange in the planar drawing state. Else it
+// does nothing and returns false, and the caller makes those calls.
+using pc::PlanarRow;
+[[gnu::always_inline]] inline bool try_planar_row(uint16_t seg, uint16_t off,
+                                                  const PlanarRow& row) {
+    if (!machine().try_planar_row(seg, off, row)) return false;
+    detail::count(row.bytes() + (row.left ? 1 : 0) + (row.middle != 0 ? 1 : 0) +
+                  (row.right ? 1 : 0));
+    return true;
+}
+
 // The machine's runs take the same calls; a build that counts accesses puts
 // a counting layer in front of them (which costs the run its registers).
 template <class Body>

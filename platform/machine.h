@@ -69,6 +69,18 @@ class Machine {
     // mouse.
     void interrupt(uint8_t vector, Registers& regs);
 
+    // One row of planar drawing writes with the graphics controller's bit
+    // mask index (08h) selected, in the order:
+    //   row.left:   out8(3CFh, left_mask),   exchange8 of seg:off with 0
+    //   row.middle: out8(3CFh, middle_mask), copy8 of the middle bytes after
+    //               it onto themselves
+    //   row.right:  out8(3CFh, right_mask),  exchange8 of the byte after those
+    // the bytes read dropped, where the adapter's fast case takes it: the
+    // trace off, the bytes inside seg's 64 KB from off on, each a drawing
+    // exchange. False, with nothing done, elsewhere: the caller then makes
+    // those accesses itself.
+    bool try_planar_row(uint16_t seg, uint16_t off, const PlanarRow& row);
+
     // Runs of drawing accesses: body(run) is called once, and every call it
     // makes on `run` does exactly what the processor's access beside it does,
     // in the order made, with the port trace recording the same writes.
@@ -428,6 +440,12 @@ class Machine {
 }
 
 // --- Runs of drawing accesses ---
+
+[[gnu::always_inline]] inline bool Machine::try_planar_row(uint16_t seg, uint16_t off,
+                                                           const PlanarRow& row) {
+    return !tracing_ && row.bytes() <= 0x10000u - off &&
+           vga_.fast_planar_row(linear_address(seg, off), row);
+}
 
 template <bool TRACED>
 class Machine::PlanarRun {

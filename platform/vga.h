@@ -241,6 +241,20 @@ class Latches {
     uint32_t at_ = 0;
 };
 
+// One row of planar drawing writes under the bit mask (Machine::try_planar_row):
+// the left byte exchanged, the middle bytes moved onto themselves, the right
+// byte exchanged, each part under its own bit mask and each optional.
+struct PlanarRow {
+    bool left = false;
+    uint8_t left_mask = 0;
+    uint32_t middle = 0;  // bytes
+    uint8_t middle_mask = 0;
+    bool right = false;
+    uint8_t right_mask = 0;
+
+    constexpr uint32_t bytes() const { return (left ? 1u : 0u) + middle + (right ? 1u : 0u); }
+};
+
 class Vga {
   public:
     static constexpr uint32_t PLANE_SIZE = vga_memory::PLANE_SIZE;
@@ -270,6 +284,11 @@ class Vga {
     // rep movsb of `count` planar bytes onto themselves from a linear
     // address (the planar driver's span middles), as word operations.
     bool fast_self_move(uint32_t linear_address, uint32_t count);
+    // A planar row (PlanarRow) from a linear address, each of its bytes a
+    // drawing exchange inside the map and before the bank's wrap, with the
+    // bit mask index selected: as its bit mask writes, exchanges and
+    // self-move would, decoded once. False, with nothing done, elsewhere.
+    bool fast_planar_row(uint32_t linear_address, const PlanarRow& row);
     // String instructions over the window (rep stosb, rep movsb forward or
     // backward, repe/repne scasb). Each byte behaves exactly as mem_read /
     // mem_write would, in order; fast paths must give the same memory, latches
@@ -859,8 +878,7 @@ inline void Vga::end(const PackedDraw& d) {
     const uint32_t a = linear_address - f.base;
     // The bound also asks for read mode 0, which a store does not need; the
     // rare fill in read mode 1 takes mem_fill. count - 1 wraps for 0.
-    if (a >= f.chain4_draw || count - 1 >= f.chain4_draw - a ||
-        decoded_.write.store_mask32 != ~0u)
+    if (a >= f.chain4_draw || count - 1 >= f.chain4_draw - a || decoded_.write.store_mask32 != ~0u)
         return false;
     const uint32_t first = f.byte + a;
     latches_.before_store_run(mem_.data(), first, count);
@@ -885,6 +903,60 @@ inline void Vga::end(const PackedDraw& d) {
         return true;
     }
     self_move_planar(first, count, last);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool Vga::fast_planar_row(uint32_t linear_address,
+                                                        const PlanarRow& row) {
+    const FastBounds& f = decoded_.fast;
+    const uint32_t a = linear_address - f.base;
+    const uint32_t count = row.bytes();
+    // count - 1 wraps for 0, which the separate calls take (they make no
+    // access).
+    if (regs_.gc_index != vga_gc::BIT_MASK || a >= f.draw || count - 1 >= f.draw - a) return false;
+    // Each part's write back, word = k ^ (latch & nb), under its bit mask;
+    // the set/reset words under the mode and map masks are the same for all.
+    vga_pipeline::WriteState& w = decoded_.write;
+    const uint32_t k_planes = w.free_k & w.mode_map_mask32;
+    const uint32_t nb_planes = w.free_nb & w.mode_map_mask32;
+    uint32_t* word = mem_.data() + f.word + a;
+    uint32_t latch = 0;
+    uint8_t mask = 0;
+    if (row.left) {
+        mask = row.left_mask;
+        const uint32_t m = vga_pipeline::replicate(mask);
+        latch = *word;
+        *word++ = (k_planes & m) ^ (latch & ~(nb_planes & m));
+    }
+    if (row.middle != 0) {
+        mask = row.middle_mask;
+        const uint32_t m = vga_pipeline::replicate(mask);
+        const uint32_t k = k_planes & m, nb = ~(nb_planes & m);
+        latch = word[row.middle - 1];
+        if (nb == 0) {
+            fill_words_any(word, row.middle, k);  // every bit of every plane replaced
+        } else if (nb == ~0u) {
+            if (k != 0) {  // XOR; 0 changes nothing
+                for (uint32_t i = 0; i < row.middle; ++i)
+                    word[i] ^= k;
+            }
+        } else {
+            for (uint32_t i = 0; i < row.middle; ++i)
+                word[i] = k ^ (word[i] & nb);
+        }
+        word += row.middle;
+    }
+    if (row.right) {
+        mask = row.right_mask;
+        const uint32_t m = vga_pipeline::replicate(mask);
+        latch = *word;
+        *word = (k_planes & m) ^ (latch & ~(nb_planes & m));
+    }
+    // The register and the decoded state as the last bit mask write left them.
+    regs_.gc[vga_gc::BIT_MASK] = mask;
+    vga_pipeline::set_bit_mask(w, mask);
+    latches_.load_planar(latch);
+    dirty_ = true;
     return true;
 }
 

@@ -586,6 +586,81 @@ TEST_P(drawing_runs, runs_at_the_edges_equal_their_separate_calls) {
     }
 }
 
+// A row in one call (dos::try_planar_row) against the separate calls it
+// stands for: random rows (edges present or not, masks, middles of any
+// length, at the segment's end and past the map) from the same random
+// states. Where it declines (the trace on, a row the machine has no fast
+// case for) it must have done nothing, and the separate calls follow.
+TEST_P(drawing_runs, a_planar_row_equals_its_separate_calls) {
+    const Case c = GetParam();
+    headless::HeadlessPC by_row, by_calls;
+    headless::HeadlessPC* pcs[2] = {&by_row, &by_calls};
+    for (headless::HeadlessPC* pc : pcs) {
+        dos::attach(&pc->machine());
+        ASSERT_NE(graphics_init(c.mode_type, 0), 0);
+    }
+    Rng rng(3003 + c.mode_type);
+    int taken = 0;
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t state_seed = static_cast<uint32_t>(rng());
+        const uint16_t seg = below(rng, 4) ? uint16_t{0xA000} : pick_segment(rng);
+        const uint16_t off = pick_offset(rng);
+        pc::PlanarRow row;
+        row.left = below(rng, 4) != 0;
+        row.left_mask = static_cast<uint8_t>(rng());
+        row.middle = below(rng, 5) == 0 ? 0 : pick_count(rng);
+        row.middle_mask = below(rng, 2) ? 0xFF : static_cast<uint8_t>(rng());
+        row.right = below(rng, 4) != 0;
+        row.right_mask = static_cast<uint8_t>(rng());
+        // The calls the row stands for (the bytes the exchanges read are dropped).
+        std::vector<Access> accesses;
+        uint16_t at = off;
+        if (row.left) {
+            accesses.push_back({Access::gc_data, 0, 0, 0, row.left_mask});
+            accesses.push_back({Access::exchange, seg, at});
+            at = static_cast<uint16_t>(at + 1);
+        }
+        if (row.middle != 0) {
+            accesses.push_back({Access::gc_data, 0, 0, 0, row.middle_mask});
+            accesses.push_back({Access::self_move, seg, at, 0, 0, row.middle});
+            at = static_cast<uint16_t>(at + row.middle);
+        }
+        if (row.right) {
+            accesses.push_back({Access::gc_data, 0, 0, 0, row.right_mask});
+            accesses.push_back({Access::exchange, seg, at});
+        }
+        const std::string what = "ModeType " + std::to_string(c.mode_type) +
+                                 (c.traced ? " traced" : " untraced") + ", round " +
+                                 std::to_string(round);
+        State before;
+        for (int i = 0; i < 2; ++i) {
+            dos::attach(&pcs[i]->machine());
+            prepare(Rng(state_seed), c.mode_type);
+            pcs[i]->machine().clear_port_trace();
+            pcs[i]->machine().trace_ports(c.traced);
+            if (i == 0) {
+                before = state_of(by_row, {});
+                if (dos::try_planar_row(seg, off, row)) {
+                    ++taken;
+                } else {
+                    expect_same(state_of(by_row, {}), before, what + ", declined");
+                    make_separately(accesses);
+                }
+            } else {
+                make_separately(accesses);
+            }
+            pcs[i]->machine().trace_ports(false);
+        }
+        expect_same(state_of(by_row, {}), state_of(by_calls, {}), what);
+        if (HasFatalFailure()) return;
+    }
+    if (c.traced) {
+        EXPECT_EQ(taken, 0);  // the trace takes the separate calls
+    } else if (c.mode_type < 2 || c.mode_type > 4) {
+        EXPECT_GT(taken, 50);  // the planar ModeTypes take many rows whole
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(mode_types, drawing_runs, every_traced_mode(), traced_mode_name);
 
 }  // namespace

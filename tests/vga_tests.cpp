@@ -1345,8 +1345,7 @@ TEST(vga_fast_paths, fill_equals_byte_loop_where_taken) {
             const uint32_t offset = random_offset(fast, rng), count = random_count(rng);
             // Now and then the latches loaded (lazily, in chain-4) from a
             // byte the fill covers, or from just beside it.
-            if (rng() % 3 == 0)
-                fast.mem_read(offset + (count != 0 ? rng() % (count + 4) : 0) - 2);
+            if (rng() % 3 == 0) fast.mem_read(offset + (count != 0 ? rng() % (count + 4) : 0) - 2);
             fast.clear_dirty();
             const Vga before = fast;
             Vga slow = fast;

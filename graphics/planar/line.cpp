@@ -229,18 +229,27 @@ template <class Run>
     return style;
 }
 
+// The row's accesses one dos call at a time, where the machine does not take
+// them as one (the port trace on, a row at a window's edge): out of line, so
+// that the row's common case keeps its registers.
+[[gnu::noinline, gnu::cold]] void span_by_calls(const Span& span, uint8_t pattern) {
+    DirectCalls calls;
+    span_write(calls, span, pattern);
+}
+
 // x1 < x2: one span, the pattern the line style.
 template <class A>
 [[gnu::always_inline]] inline void horizontal_line(int16_t x1, int16_t y, int16_t x2) {
     const uint8_t style = GraphState.line_style;
     const uint8_t colour = GraphState.colour;
     const Span span = span_setup<A>(x1, y, x2);
-    // A few accesses: the dos calls themselves (a run's set-up costs as much
-    // as it saves).
+    // A few accesses: the dos calls themselves, the row as one where the
+    // machine takes it so (a run's set-up costs as much as it saves).
     DirectCalls calls;
     calls.gc_write(gc::SET_RESET, colour);
     calls.gc_index(gc::BIT_MASK);
-    span_write(calls, span, style);
+    if (!dos::try_planar_row(span.at.segment, span.at.offset, span_row(span, style)))
+        span_by_calls(span, style);
     GraphState.style_bits = style;
 }
 

@@ -181,44 +181,54 @@ template <class Addressing>
 [[gnu::always_inline]] inline Span span_setup(int16_t x0, int16_t y, int16_t x1) {
     return span_setup(Addressing::current(), x0, y, x1);
 }
-// Writes one row, each edge mask ANDed with the pattern byte. Expects the
-// bit mask index (08h) selected and set/reset holding the colour; leaves the
-// bit mask with an undefined value.
+// The writes of one row, each edge mask ANDed with the pattern byte, as a
+// dos::try_planar_row from the span's first byte.
 //
 // The middle bytes share one mask, so they are set once and moved onto
 // themselves with one string move: each byte is read (loading the latches)
 // and written back through the bit mask. An edge whose mask equals the
 // middle's joins the move: the same bytes read and written in the same
-// order under the same mask, one bit mask write fewer. In line: a
-// horizontal line is this and little else.
-template <class Run>
-[[gnu::always_inline]] inline void span_write(Run& run, const Span& span, uint8_t pattern) {
-    const VideoPtr first = span.at;
+// order under the same mask, one bit mask write fewer. A span in one byte
+// is its left edge alone, under both masks.
+[[gnu::always_inline]] inline pc::PlanarRow span_row(const Span& span, uint8_t pattern) {
+    pc::PlanarRow row;
     if (span.n == 0) {
-        run.gc_data(span.left_mask & span.right_mask & pattern);
-        latch_write(run, first);
-        return;
+        row.left = true;
+        row.left_mask = span.left_mask & span.right_mask & pattern;
+        return row;
     }
     const uint8_t left = span.left_mask & pattern;
     const uint8_t right = span.right_mask & pattern;
-    uint16_t start = first.offset;  // first byte of the move
-    uint32_t count = span.n - 1u;   // bytes in the move
-    if (left != pattern) {
-        run.gc_data(left);
-        latch_write(run, first);
-        start = static_cast<uint16_t>(start + 1);
-    } else {
-        ++count;
+    row.left = left != pattern;
+    row.left_mask = left;
+    row.right = right != pattern;
+    row.right_mask = right;
+    // The span's n + 1 bytes less the edges taken apart.
+    row.middle = span.n + 1u - (row.left ? 1u : 0u) - (row.right ? 1u : 0u);
+    row.middle_mask = pattern;
+    return row;
+}
+
+// Writes one row (span_row). Expects the bit mask index (08h) selected and
+// set/reset holding the colour; leaves the bit mask with an undefined value.
+// In line: a horizontal line is this and little else.
+template <class Run>
+[[gnu::always_inline]] inline void span_write(Run& run, const Span& span, uint8_t pattern) {
+    const pc::PlanarRow row = span_row(span, pattern);
+    VideoPtr at = span.at;
+    if (row.left) {
+        run.gc_data(row.left_mask);
+        latch_write(run, at);
+        at.offset = static_cast<uint16_t>(at.offset + 1);
     }
-    const bool right_joins = right == pattern;
-    if (right_joins) ++count;
-    if (count != 0) {
-        run.gc_data(pattern);
-        run.self_move(first.segment, start, count);
+    if (row.middle != 0) {
+        run.gc_data(row.middle_mask);
+        run.self_move(at.segment, at.offset, row.middle);
+        at.offset = static_cast<uint16_t>(at.offset + row.middle);
     }
-    if (!right_joins) {
-        run.gc_data(right);
-        latch_write(run, {first.segment, static_cast<uint16_t>(first.offset + span.n)});
+    if (row.right) {
+        run.gc_data(row.right_mask);
+        latch_write(run, at);
     }
 }
 
