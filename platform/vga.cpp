@@ -483,21 +483,8 @@ void Vga::self_move_planar(uint32_t low, uint32_t count, uint32_t last) {
     const vga_pipeline::WriteState& w = decoded_.write;
     if (w.cpu_free) {
         // word = word ^ ((free_k ^ (word & free_nb)) & store_mask32)
-        //      = constant ^ (word & keep_mask)
-        const uint32_t constant = w.free_k & w.store_mask32;
-        const uint32_t keep_mask = ~(w.free_nb & w.store_mask32);
-        if (keep_mask == 0) {
-            // Set/reset replacing every bit of every enabled plane: a fill.
-            fill_words_any(words, count, constant);
-        } else if (keep_mask == ~0u) {
-            if (constant != 0) {  // XOR; 0 changes nothing
-                for (uint32_t i = 0; i < count; ++i)
-                    words[i] ^= constant;
-            }
-        } else {
-            for (uint32_t i = 0; i < count; ++i)
-                words[i] = constant ^ (words[i] & keep_mask);
-        }
+        //      = k ^ (word & nb)
+        write_back_words(words, count, w.free_k & w.store_mask32, ~(w.free_nb & w.store_mask32));
     } else {
         self_move_general(words, count);
     }

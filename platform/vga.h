@@ -408,6 +408,23 @@ class Vga {
         }
         fill_words_short(words, count, value);
     }
+    // Drawing writes of `count` plane words in place, each word = k ^ (word
+    // & nb): a fill where nb keeps no bit, nothing where it keeps every bit
+    // and k is 0 (XOR with 0).
+    [[gnu::always_inline]] static void write_back_words(uint32_t* words, uint32_t count, uint32_t k,
+                                                        uint32_t nb) {
+        if (nb == 0) {
+            fill_words_any(words, count, k);  // every bit of every plane replaced
+        } else if (nb == ~0u) {
+            if (k != 0) {
+                for (uint32_t i = 0; i < count; ++i)
+                    words[i] ^= k;
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i)
+                words[i] = k ^ (words[i] & nb);
+        }
+    }
     // From here on memset's set-up pays off (words).
     static constexpr uint32_t FILL_LARGE = 256;
     static void fill_words(uint32_t* words, uint32_t count, uint32_t value);
@@ -636,17 +653,7 @@ struct Vga::PlanarDraw {
         }
         latch = run[count - 1];
         wrote = true;
-        if (nb == 0) {
-            fill_words_any(run, count, k);  // every bit of every plane replaced
-        } else if (nb == ~0u) {
-            if (k != 0) {  // XOR; 0 changes nothing
-                for (uint32_t i = 0; i < count; ++i)
-                    run[i] ^= k;
-            }
-        } else {
-            for (uint32_t i = 0; i < count; ++i)
-                run[i] = k ^ (run[i] & nb);
-        }
+        write_back_words(run, count, k, nb);
         return true;
     }
 };
@@ -933,17 +940,7 @@ inline void Vga::end(const PackedDraw& d) {
         const uint32_t m = vga_pipeline::replicate(mask);
         const uint32_t k = k_planes & m, nb = ~(nb_planes & m);
         latch = word[row.middle - 1];
-        if (nb == 0) {
-            fill_words_any(word, row.middle, k);  // every bit of every plane replaced
-        } else if (nb == ~0u) {
-            if (k != 0) {  // XOR; 0 changes nothing
-                for (uint32_t i = 0; i < row.middle; ++i)
-                    word[i] ^= k;
-            }
-        } else {
-            for (uint32_t i = 0; i < row.middle; ++i)
-                word[i] = k ^ (word[i] & nb);
-        }
+        write_back_words(word, row.middle, k, nb);
         word += row.middle;
     }
     if (row.right) {
