@@ -1373,16 +1373,20 @@ TEST(vga_fast_paths, fill_equals_byte_loop_where_taken) {
 }  // namespace
 
 // The decoded write state follows every register whatever the order they are
-// programmed in: a write after any sequence of changes to the mode, set/reset,
-// enable set/reset, function, bit mask and map mask stores what the reference
-// pipeline gives for the registers as they stand.
+// programmed in: an access after any sequence of changes to the mode,
+// set/reset, enable set/reset, function, bit mask and map mask stores what
+// the reference pipeline gives for the registers as they stand. The bit mask
+// and set/reset are taken in only when an access needs them, so each kind of
+// access is made right after such a sequence: a write, an exchange, a fill
+// and a move onto itself.
 TEST(vga_write, any_register_order_matches_reference) {
     using namespace pc::vga_pipeline;
     std::mt19937 rng(9);
     Vga vga;
     pc::bios::program_mode(vga, 0x12);
     int mismatches = 0;
-    for (int step = 0; step < 4000; ++step) {
+    int accesses[4] = {};
+    for (int step = 0; step < 8000; ++step) {
         const uint8_t value = static_cast<uint8_t>(rng());
         switch (rng() % 6) {
             case 0:
@@ -1405,26 +1409,58 @@ TEST(vga_write, any_register_order_matches_reference) {
                 out_seq(vga, pc::vga_seq::MAP_MASK, value & 1 ? 0x0F : value & 0x0F);
                 break;
         }
-        const uint32_t offset = rng() % 0x100;
-        const uint32_t latch = static_cast<uint32_t>(rng()), old = static_cast<uint32_t>(rng());
-        for (int p = 0; p < 4; ++p) {
+        const uint32_t offset = rng() % 0x100, count = 1 + rng() % 8;
+        const uint32_t latch = static_cast<uint32_t>(rng());
+        uint32_t old[8];
+        for (int p = 0; p < 4; ++p)
             vga.set_plane_byte(p, 0x1000, static_cast<uint8_t>(latch >> (8 * p)));
-            vga.set_plane_byte(p, offset, static_cast<uint8_t>(old >> (8 * p)));
+        for (uint32_t i = 0; i < count; ++i) {
+            old[i] = static_cast<uint32_t>(rng());
+            for (int p = 0; p < 4; ++p)
+                vga.set_plane_byte(p, offset + i, static_cast<uint8_t>(old[i] >> (8 * p)));
         }
         vga.mem_read(0x1000);
         const uint8_t cpu = static_cast<uint8_t>(rng());
-        vga.mem_write(offset, cpu);
+        const int access = static_cast<int>(rng() % 4);
+        ++accesses[access];
+        uint32_t n = 1;
+        switch (access) {
+            case 0:
+                vga.mem_write(offset, cpu);
+                break;
+            case 1:
+                if (vga.mem_exchange(offset, cpu) != static_cast<uint8_t>(old[0]) &&
+                    ++mismatches <= 5)
+                    ADD_FAILURE() << "step " << step << ": the exchange's byte read";
+                break;
+            case 2:
+                vga.mem_fill(offset, cpu, n = count);
+                break;
+            default:
+                vga.mem_copy(offset, offset, n = count, false);
+                break;
+        }
         const WriteRegisters r{vga.gc(pc::vga_gc::MODE),
                                static_cast<uint8_t>(vga.gc(pc::vga_gc::ROTATE) & 7),
                                static_cast<Alu>((vga.gc(pc::vga_gc::ROTATE) >> 3) & 3),
                                vga.gc(pc::vga_gc::SET_RESET),
                                vga.gc(pc::vga_gc::ENABLE_SET_RESET),
                                vga.gc(pc::vga_gc::BIT_MASK)};
-        const uint32_t want = merge_planes(old, reference_write(r, cpu, latch),
-                                           expand_nibble(vga.seq(pc::vga_seq::MAP_MASK) & 0x0F));
-        const uint32_t got = vga.planes()[offset];
-        if (got != want && ++mismatches <= 5)
-            ADD_FAILURE() << "step " << step << ": " << std::hex << got << " != " << want;
+        const uint32_t map_mask32 = expand_nibble(vga.seq(pc::vga_seq::MAP_MASK) & 0x0F);
+        for (uint32_t i = 0; i < n; ++i) {
+            // A write and a fill combine with the latches the read before
+            // them loaded; an exchange and a move read their own byte first,
+            // and a move writes back what it read (plane 0).
+            const uint32_t with = access == 1 || access == 3 ? old[i] : latch;
+            const uint8_t byte = access == 3 ? static_cast<uint8_t>(old[i]) : cpu;
+            const uint32_t want = merge_planes(old[i], reference_write(r, byte, with), map_mask32);
+            const uint32_t got = vga.planes()[offset + i];
+            if (got != want && ++mismatches <= 5)
+                ADD_FAILURE() << "step " << step << ", access " << access << ", byte " << i << ": "
+                              << std::hex << got << " != " << want;
+        }
     }
     EXPECT_EQ(mismatches, 0);
+    for (int count : accesses)
+        EXPECT_GT(count, 1000);
 }
