@@ -1375,10 +1375,9 @@ TEST(vga_fast_paths, fill_equals_byte_loop_where_taken) {
 // The decoded write state follows every register whatever the order they are
 // programmed in: an access after any sequence of changes to the mode,
 // set/reset, enable set/reset, function, bit mask and map mask stores what
-// the reference pipeline gives for the registers as they stand. The bit mask
-// and set/reset are taken in only when an access needs them, so each kind of
-// access is made right after such a sequence: a write, an exchange, a fill
-// and a move onto itself.
+// the reference pipeline gives for the registers as they stand. Every kind of
+// access that reads the write state, each with fast paths of its own: a
+// write, an exchange, a fill and a move onto itself.
 TEST(vga_write, any_register_order_matches_reference) {
     using namespace pc::vga_pipeline;
     std::mt19937 rng(9);
